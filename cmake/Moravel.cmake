@@ -1,0 +1,47 @@
+# Shared build helpers.
+
+option(MORAVEL_ASAN "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(MORAVEL_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Strict warnings on our own code only (generated moc/uic code is left alone).
+function(moravel_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# moravel_library(NAME <target> SOURCES ... [LIBS ...])
+# A subsystem library. Includes are relative to the repository root
+# (#include "geometry/vector3.h").
+function(moravel_library)
+  cmake_parse_arguments(ML "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${ML_NAME} STATIC ${ML_SOURCES})
+  target_include_directories(${ML_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${ML_NAME} PUBLIC ${ML_LIBS})
+  moravel_warnings(${ML_NAME})
+endfunction()
+
+# moravel_test(NAME <exe> LABELS <l...> SOURCES ... [LIBS ...] [QT_MAIN] [TIMEOUT s])
+# One GoogleTest executable registered as one ctest test. QT_MAIN links a main()
+# that creates a QApplication on the offscreen platform.
+function(moravel_test)
+  cmake_parse_arguments(MT "QT_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  add_executable(${MT_NAME} ${MT_SOURCES})
+  moravel_warnings(${MT_NAME})
+  target_include_directories(${MT_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  if(MT_QT_MAIN)
+    target_link_libraries(${MT_NAME} PRIVATE moravel_testsupport_qtmain)
+  else()
+    target_link_libraries(${MT_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${MT_NAME} PRIVATE moravel_testsupport GTest::gtest GTest::gmock ${MT_LIBS})
+  add_test(NAME ${MT_NAME} COMMAND ${MT_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  if(NOT MT_TIMEOUT)
+    set(MT_TIMEOUT 300)
+  endif()
+  set_tests_properties(${MT_NAME} PROPERTIES
+    LABELS "${MT_LABELS}"
+    TIMEOUT ${MT_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+endfunction()

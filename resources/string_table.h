@@ -1,0 +1,17 @@
+// The program's numbered texts.
+#pragma once
+
+#include <QString>
+
+namespace res {
+
+// The text of entry id, or a null QString when the entry does not exist.
+// Returned by value, so a caller may hold any number of results at once.
+QString loadText(int id);
+
+// The usual message caption, entry 167 ("KelmArm").
+inline QString caption() {
+  return loadText(167);
+}
+
+}  // namespace res

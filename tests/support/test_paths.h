@@ -1,0 +1,12 @@
+// Where tests find the source tree, their fixtures and the built programs.
+#pragma once
+
+#include <QString>
+
+namespace testsupport {
+
+QString sourceDir();                    // repository root
+QString dataPath(const QString& name);  // tests/data/<name>
+QString binDir();                       // the build's bin folder (programs and modules)
+
+}  // namespace testsupport
