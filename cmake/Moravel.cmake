@@ -45,3 +45,32 @@ function(moravel_test)
     TIMEOUT ${MT_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
+
+# moravel_fuzz(NAME <name> SOURCES ... LIBS ...)
+# A fuzz target: the sources define LLVMFuzzerTestOneInput. Built with the
+# replay driver (corpus files, then random inputs seeded from them for
+# MORAVEL_FUZZ_SECONDS, default 5) and registered with label fuzz-smoke.
+function(moravel_fuzz)
+  cmake_parse_arguments(MF "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(fuzz_${MF_NAME} ${MF_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+  moravel_warnings(fuzz_${MF_NAME})
+  target_include_directories(fuzz_${MF_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(fuzz_${MF_NAME} PRIVATE ${MF_LIBS})
+  add_test(NAME fuzz_${MF_NAME} COMMAND fuzz_${MF_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_tests_properties(fuzz_${MF_NAME} PROPERTIES LABELS fuzz-smoke TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# moravel_bench(NAME <name> SOURCES ... LIBS ... [SMOKE_ARGS ...])
+# A benchmark program; its smoke run (SMOKE_ARGS, e.g. --smoke) is a test with
+# label bench-smoke.
+function(moravel_bench)
+  cmake_parse_arguments(MB "" "NAME" "SOURCES;LIBS;SMOKE_ARGS" ${ARGN})
+  add_executable(bench_${MB_NAME} ${MB_SOURCES})
+  moravel_warnings(bench_${MB_NAME})
+  target_include_directories(bench_${MB_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(bench_${MB_NAME} PRIVATE ${MB_LIBS})
+  add_test(NAME bench_${MB_NAME}_smoke COMMAND bench_${MB_NAME} ${MB_SMOKE_ARGS})
+  set_tests_properties(bench_${MB_NAME}_smoke PROPERTIES LABELS bench-smoke TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
