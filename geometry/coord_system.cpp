@@ -1,0 +1,90 @@
+#include "geometry/coord_system.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+// The controller link carries float angles; the factor is the float constant.
+constexpr float kRadToDegFloat = 57.29578f;
+constexpr double kRadToDegDouble = 57.29577951308232;
+
+// Rz(alpha)*Rx(beta)*Rz(gamma), angles in radians.
+Matrix3 zxzRotation(double alpha, double beta, double gamma) {
+  const double sa = std::sin(alpha), ca = std::cos(alpha);
+  const double sb = std::sin(beta), cb = std::cos(beta);
+  const double sg = std::sin(gamma), cg = std::cos(gamma);
+  Matrix3 r;
+  setColumn(r, 0, {cg * ca - sg * cb * sa, cg * sa + sg * cb * ca, sg * sb});
+  setColumn(r, 1, {-sg * ca - cg * cb * sa, -sg * sa + cg * cb * ca, cg * sb});
+  setColumn(r, 2, {sb * sa, -sb * ca, cb});
+  return r;
+}
+
+struct Angles {
+  double a, b, c;  // radians
+};
+
+// The Z-X-Z angles of a rotation. With the Z axes coinciding (b = 0) or
+// opposite (b = 180 degrees) a and c cannot be told apart: a is 0 and the whole
+// turn goes into c, so that zxzRotation gives the same rotation back.
+Angles zxzAngles(const Matrix3& r) {
+  const double r22 = r(2, 2);
+  if (r22 >= 1.0) return {0.0, 0.0, std::atan2(r(1, 0), r(0, 0))};
+  if (r22 <= -1.0) {
+    // Rx(pi)*Rz(c) has first column (cos c, -sin c, 0).
+    return {0.0, std::numbers::pi, std::atan2(-r(1, 0), r(0, 0))};
+  }
+  return {std::atan2(r(0, 2), -r(1, 2)), std::acos(r22), std::atan2(r(2, 0), r(2, 1))};
+}
+
+}  // namespace
+
+CoordSystem poseToSystem(const PoseRecord& pose) {
+  return poseToSystem(DoublePose{pose.x, pose.y, pose.z, pose.a, pose.b, pose.c});
+}
+
+CoordSystem poseToSystem(const DoublePose& pose) {
+  CoordSystem cs;
+  cs.rotation = zxzRotation(pose.a * kDegToRad, pose.b * kDegToRad, pose.c * kDegToRad);
+  cs.translation = {pose.x, pose.y, pose.z};
+  return cs;
+}
+
+PoseRecord systemToPose(const CoordSystem& cs) {
+  const Angles angles = zxzAngles(cs.rotation);
+  PoseRecord pose;
+  pose.x = static_cast<float>(cs.translation.x);
+  pose.y = static_cast<float>(cs.translation.y);
+  pose.z = static_cast<float>(cs.translation.z);
+  // The factor is a float, but the product is formed in double before rounding.
+  pose.a = static_cast<float>(angles.a * kRadToDegFloat);
+  pose.b = static_cast<float>(angles.b * kRadToDegFloat);
+  pose.c = static_cast<float>(angles.c * kRadToDegFloat);
+  return pose;
+}
+
+DoublePose systemToDoublePose(const CoordSystem& cs) {
+  const Angles angles = zxzAngles(cs.rotation);
+  return {cs.translation.x,           cs.translation.y,           cs.translation.z,
+          angles.a * kRadToDegDouble, angles.b * kRadToDegDouble, angles.c * kRadToDegDouble};
+}
+
+CoordSystem systemFromThreePoints(const Vector3& origin, const Vector3& xPoint,
+                                  const Vector3& planePoint) {
+  Vector3 x = xPoint - origin;
+  const Vector3 v = planePoint - origin;
+  Vector3 z = cross(x, v);
+  normalize(x);
+  normalize(z);
+  const Vector3 y = cross(z, x);
+  Matrix3 axes;
+  setColumn(axes, 0, x);
+  setColumn(axes, 1, y);
+  setColumn(axes, 2, z);
+  CoordSystem cs;
+  cs.rotation = transpose(axes);
+  cs.translation = (cs.rotation * origin) * -1.0;
+  return cs;
+}
