@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -13,7 +14,7 @@ struct FileRequest {
   QString title;
   // Filter pairs as the program writes them: "Data Files (*.vrn)", "All Files (*.*)".
   QStringList filters;
-  int filterIndex = 0;
+  int filterIndex = 0;  // index into filters, counted from 0
   QString initialFolder;
   QString defaultExtension;  // without the dot, e.g. "vrn"
   QString initialName;

@@ -24,6 +24,7 @@ class Module {
 
  private:
   QLibrary library_;
+  QString lastError_;
 };
 
 }  // namespace platform

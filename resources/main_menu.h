@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QIcon>
+#include <QKeySequence>
+#include <vector>
 
 class QAction;
 class QMenuBar;
@@ -9,11 +11,22 @@ class QMenuBar;
 namespace res {
 
 // Builds the full menu into the bar. Every command is a QAction whose data() is
-// its command number; commands that are not available are created disabled.
+// its command number; every command is created disabled, and the main window
+// enables the commands it serves. Switches are checkable actions.
 void buildMainMenu(QMenuBar* bar);
 
 // The action of a command number, or nullptr.
 QAction* menuAction(QMenuBar* bar, int command);
+
+// One entry of the accelerator table "IDR_ACCELERATOR1": a key and the
+// command it sends.
+struct Accelerator {
+  QKeySequence key;
+  int command;
+};
+
+// The accelerator table: the characters "0" to "9" send the commands 199 to 208.
+std::vector<Accelerator> acceleratorTable();
 
 // The program icon "1ST_ICON".
 QIcon programIcon();
