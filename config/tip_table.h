@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "config/fixed_text.h"
+
 // Offsets and errors are in controller units (the current display unit);
 // diameters are always stored in inches.
 struct TipTable {
@@ -23,7 +25,7 @@ struct TipTable {
   // Ball diameter of each tip in inches (TIP_DIAMETER_1 .. TIP_DIAMETER_4).
   std::array<float, 4> tipDiameters{};
   // Display name of the active probe, zero-terminated, at most 29 characters.
-  std::array<char, 30> probeName{};
+  FixedText<30> probeName;
 
   bool operator==(const TipTable&) const = default;
 };

@@ -1,0 +1,43 @@
+// The settings file vostrane.ini (KEY=value lines) and the registry value that
+// goes with it. The file lives in the folder named by DOZAVIVI, else beside the
+// program (the per-user data folder when the program's folder is not writable),
+// else in the current folder.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "config/settings_record.h"
+
+namespace config {
+
+// Clears the record, sets the defaults, reads the registry value and the file,
+// then applies the after-read rules.
+void resetSettings(SettingsRecord& settings);
+
+// Reads "Close Communications With Focus" and the settings file into the record.
+// A missing, unreadable or garbled file leaves the record as it was, key by key.
+void readSettings(SettingsRecord& settings);
+
+// Writes the registry value, then the whole file (to a temporary file in the same
+// folder, renamed over the old one). False when the file could not be written;
+// the old file is then untouched. No message.
+bool writeSettings(const SettingsRecord& settings);
+
+// The settings file's path, computed on first use and kept for the run.
+QString settingsFilePath();
+// Forgets the computed path so the next use looks again (tests change
+// DOZAVIVI and the program folder between cases).
+void forgetSettingsFilePath();
+
+// The defaults of resetSettings, without reading anything.
+void setDefaultSettings(SettingsRecord& settings);
+// The rules applied after reading: parity from DATA, saved collection mode,
+// trigger mode from the option port, range number and end, font size.
+void applyAfterReadRules(SettingsRecord& settings);
+// Parses the text of a settings file into the record (no registry access).
+void parseSettingsText(const QByteArray& text, SettingsRecord& settings);
+// The text of the settings file for the record, CR LF line ends.
+QByteArray formatSettingsText(const SettingsRecord& settings);
+
+}  // namespace config
