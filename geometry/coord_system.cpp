@@ -29,14 +29,18 @@ struct Angles {
 // The Z-X-Z angles of a rotation. With the Z axes coinciding (b = 0) or
 // opposite (b = 180 degrees) a and c cannot be told apart: a is 0 and the whole
 // turn goes into c, so that zxzRotation gives the same rotation back.
-Angles zxzAngles(const Matrix3& r) {
+Angles zxzAngles(const Matrix3& r, bool precise) {
   const double r22 = r(2, 2);
-  if (r22 >= 1.0) return {0.0, 0.0, std::atan2(r(1, 0), r(0, 0))};
-  if (r22 <= -1.0) {
-    // Rx(pi)*Rz(c) has first column (cos c, -sin c, 0).
-    return {0.0, std::numbers::pi, std::atan2(-r(1, 0), r(0, 0))};
-  }
-  return {std::atan2(r(0, 2), -r(1, 2)), std::acos(r22), std::atan2(r(2, 0), r(2, 1))};
+  // The double-precision form decides by sin b, which stays exact where the Z
+  // axes are nearly parallel (cos b rounds to 1 there and acos loses digits).
+  const double sinB = std::hypot(r(0, 2), r(1, 2));
+  const bool parallel = precise ? sinB == 0.0 && r22 > 0.0 : r22 >= 1.0;
+  const bool opposite = precise ? sinB == 0.0 && r22 <= 0.0 : r22 <= -1.0;
+  if (parallel) return {0.0, 0.0, std::atan2(r(1, 0), r(0, 0))};
+  // Rx(pi)*Rz(c) has first column (cos c, -sin c, 0).
+  if (opposite) return {0.0, std::numbers::pi, std::atan2(-r(1, 0), r(0, 0))};
+  const double b = precise ? std::atan2(sinB, r22) : std::acos(r22);
+  return {std::atan2(r(0, 2), -r(1, 2)), b, std::atan2(r(2, 0), r(2, 1))};
 }
 
 }  // namespace
@@ -53,7 +57,7 @@ CoordSystem poseToSystem(const DoublePose& pose) {
 }
 
 PoseRecord systemToPose(const CoordSystem& cs) {
-  const Angles angles = zxzAngles(cs.rotation);
+  const Angles angles = zxzAngles(cs.rotation, false);
   PoseRecord pose;
   pose.x = static_cast<float>(cs.translation.x);
   pose.y = static_cast<float>(cs.translation.y);
@@ -66,7 +70,7 @@ PoseRecord systemToPose(const CoordSystem& cs) {
 }
 
 DoublePose systemToDoublePose(const CoordSystem& cs) {
-  const Angles angles = zxzAngles(cs.rotation);
+  const Angles angles = zxzAngles(cs.rotation, true);
   return {cs.translation.x,           cs.translation.y,           cs.translation.z,
           angles.a * kRadToDegDouble, angles.b * kRadToDegDouble, angles.c * kRadToDegDouble};
 }

@@ -1,0 +1,265 @@
+#include "geometry/feature_fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/linear_solve.h"
+
+namespace {
+
+// The most sphere hits a step can hold (the dialog's limit).
+constexpr int kMaxSphereHits = 50;
+// Plane hits, circle hits, compensation hit.
+constexpr int kMinCircleGroup = 7;
+constexpr int kMinSphereGroup = 5;
+
+Vector3 hitPoint(const HitRecord& hit) {
+  return {hit.x, hit.y, hit.z};
+}
+
+Vector3 meanOf(std::span<const Vector3> points) {
+  Vector3 sum;
+  for (const Vector3& p : points) sum = sum + p;
+  return sum / static_cast<double>(points.size());
+}
+
+}  // namespace
+
+bool fitCircleAlgebraic(std::span<const Vector3> points, CircleFit& fit) {
+  const std::size_t m = points.size();
+  if (m < 3) return false;
+  // The sums are formed about the mean of the points. The algebraic residual
+  // |p - c|^2 - r^2 does not change under a shift, so the solution is the same,
+  // but the sums no longer cancel when the circle lies far from the origin.
+  double ox = 0.0, oy = 0.0;
+  for (const Vector3& p : points) {
+    ox += p.x;
+    oy += p.y;
+  }
+  ox /= static_cast<double>(m);
+  oy /= static_cast<double>(m);
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0, sxxx = 0, syyy = 0, sxxy = 0, sxyy = 0;
+  for (const Vector3& p : points) {
+    const double x = p.x - ox, y = p.y - oy;
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    syy += y * y;
+    sxy += x * y;
+    sxxx += x * x * x;
+    syyy += y * y * y;
+    sxxy += x * x * y;
+    sxyy += x * y * y;
+  }
+  const double a[9] = {sxx, sxy, sx, sxy, syy, sy, sx, sy, static_cast<double>(m)};
+  const double b[3] = {-(sxxx + sxyy), -(sxxy + syyy), -(sxx + syy)};
+  double def[3];
+  if (!solveLinear(a, b, def, 3)) return false;
+  const double cx = def[0] / -2.0, cy = def[1] / -2.0;
+  const double radius = std::sqrt((def[0] * def[0] + def[1] * def[1]) / 4.0 - def[2]);
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(radius)) return false;
+  fit = {cx + ox, cy + oy, radius};
+  return true;
+}
+
+bool fitSphereAlgebraic(std::span<const Vector3> points, SphereFit& fit) {
+  const std::size_t m = points.size();
+  if (m < 4) return false;
+  // Sums about the mean, as for the circle.
+  const Vector3 o = meanOf(points);
+  double sx = 0, sy = 0, sz = 0, sxx = 0, syy = 0, szz = 0, sxy = 0, sxz = 0, syz = 0;
+  double sxxx = 0, syyy = 0, szzz = 0, sxyy = 0, sxzz = 0, sxxy = 0, syzz = 0, sxxz = 0, syyz = 0;
+  for (const Vector3& p : points) {
+    const double x = p.x - o.x, y = p.y - o.y, z = p.z - o.z;
+    sx += x;
+    sy += y;
+    sz += z;
+    sxx += x * x;
+    syy += y * y;
+    szz += z * z;
+    sxy += x * y;
+    sxz += x * z;
+    syz += y * z;
+    sxxx += x * x * x;
+    syyy += y * y * y;
+    szzz += z * z * z;
+    sxyy += x * y * y;
+    sxzz += x * z * z;
+    sxxy += x * x * y;
+    syzz += y * z * z;
+    sxxz += x * x * z;
+    syyz += y * y * z;
+  }
+  const double a[16] = {sxx, sxy, sxz, sx, sxy, syy, syz, sy,
+                        sxz, syz, szz, sz, sx,  sy,  sz,  static_cast<double>(m)};
+  const double b[4] = {-(sxxx + sxyy + sxzz), -(sxxy + syyy + syzz), -(sxxz + syyz + szzz),
+                       -(sxx + syy + szz)};
+  double d[4];
+  if (!solveLinear(a, b, d, 4)) return false;
+  const Vector3 c{d[0] / -2.0, d[1] / -2.0, d[2] / -2.0};
+  const double radius = std::sqrt(dot(c, c) - d[3]);
+  if (!isFinite(c) || !std::isfinite(radius)) return false;
+  fit = {c + o, radius};
+  return true;
+}
+
+Vector3 stepMean(const HitRecord* first) {
+  Vector3 sum;
+  int count = 0;
+  for (const HitRecord* hit = first; hit != nullptr && hit->step == first->step; hit = hit->next) {
+    sum = sum + hitPoint(*hit);
+    ++count;
+  }
+  return sum / static_cast<double>(count);
+}
+
+bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature) {
+  if (first == nullptr) return false;
+  const uint32_t step = first->step;
+  // The group: first three hits span the plane, the last is the compensation
+  // hit, the ones between lie on the circle. The plane frame is built from the
+  // three plane hits directly, which is what averaging three one-hit groups
+  // gives, so the list itself never has to be relabelled.
+  std::vector<const HitRecord*> group;
+  for (const HitRecord* hit = first; hit != nullptr && hit->step == step; hit = hit->next)
+    group.push_back(hit);
+  if (group.size() < kMinCircleGroup) return false;
+
+  const CoordSystem plane =
+      systemFromThreePoints(hitPoint(*group[0]), hitPoint(*group[1]), hitPoint(*group[2]));
+  if (!isFinite(plane)) return false;
+
+  std::vector<Vector3> local;
+  local.reserve(group.size() - 3);
+  for (std::size_t i = 3; i < group.size(); ++i)
+    local.push_back(toSystem(plane, hitPoint(*group[i])));
+  const Vector3 compensation = local.back();
+  const std::span<const Vector3> circleHits(local.data(), local.size() - 1);
+
+  CircleFit fit;
+  if (!fitCircleAlgebraic(circleHits, fit)) return false;
+
+  const double d = std::hypot(compensation.x - fit.cx, compensation.y - fit.cy);
+  // Outside the circle: a boss; on or inside it: a hole.
+  const double radius = d > fit.radius ? fit.radius - tipRadius : fit.radius + tipRadius;
+  const double localZ = compensation.z > 0.0 ? -tipRadius : tipRadius;
+
+  double deviation = -HUGE_VAL;
+  for (const Vector3& p : circleHits)
+    deviation = std::max(deviation, std::hypot(fit.cx - p.x, fit.cy - p.y) - fit.radius);
+
+  feature.plane = plane;
+  feature.center = fromSystem(plane, {fit.cx, fit.cy, localZ});
+  feature.radius = radius;
+  feature.deviation = deviation;
+  return true;
+}
+
+bool sphereFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature) {
+  if (first == nullptr) return false;
+  std::vector<Vector3> points;
+  for (const HitRecord* hit = first; hit != nullptr && points.size() < kMaxSphereHits;
+       hit = hit->next)
+    if (hit->step == first->step) points.push_back(hitPoint(*hit));
+  if (points.size() < kMinSphereGroup) return false;
+  const Vector3 compensation = points.back();
+  const std::span<const Vector3> sphereHits(points.data(), points.size() - 1);
+
+  SphereFit fit;
+  if (!fitSphereAlgebraic(sphereHits, fit)) return false;
+
+  const double d = length(compensation - fit.center);
+  double deviation = 0.0;
+  for (const Vector3& p : sphereHits)
+    deviation = std::max(deviation, std::fabs(length(p - fit.center) - fit.radius));
+
+  feature.center = fit.center;
+  feature.radius = d > fit.radius ? fit.radius - tipRadius : fit.radius + tipRadius;
+  feature.deviation = deviation;
+  return true;
+}
+
+bool stepCenters(const HitList& hits, std::span<Vector3> centers, const DigitizeSetup& setup,
+                 double tipRadius) {
+  std::fill(centers.begin(), centers.end(), Vector3{});
+  const HitRecord* hit = hits.head;
+  for (std::size_t k = 0; k < centers.size(); ++k) {
+    if (hit == nullptr) return false;
+    const uint32_t step = hit->step;
+    if (step >= centers.size() || step >= setup.stepKind.size()) return false;
+    Vector3 center;
+    FeatureRecord feature;
+    switch (setup.stepKind[step]) {
+      case kFeatureKindPoint:
+        center = stepMean(hit);
+        break;
+      case kFeatureKindCircle:
+        if (!circleFromHits(hit, tipRadius, feature)) return false;
+        center = feature.center;
+        break;
+      case kFeatureKindSphere:
+        if (!sphereFromHits(hit, tipRadius, feature)) return false;
+        center = feature.center;
+        break;
+      default:
+        return false;
+    }
+    centers[step] = center;
+    while (hit != nullptr && hit->step == step) hit = hit->next;
+  }
+  return true;
+}
+
+namespace {
+
+// Means of steps 0..count-1 from first to the end; false when a step has no hits.
+template <std::size_t count>
+bool stepMeans(const HitRecord* first, std::array<Vector3, count>& means) {
+  std::array<int, count> counts{};
+  means.fill(Vector3{});
+  for (const HitRecord* hit = first; hit != nullptr; hit = hit->next) {
+    if (hit->step >= count) continue;
+    means[hit->step] = means[hit->step] + hitPoint(*hit);
+    ++counts[hit->step];
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    if (counts[s] == 0) return false;
+    means[s] /= counts[s];
+  }
+  return true;
+}
+
+}  // namespace
+
+bool systemFromHitGroups(const HitRecord* first, CoordSystem& system, bool convertToMachine,
+                         const CurrentAlignment& alignment) {
+  std::array<Vector3, 3> means;
+  if (!stepMeans(first, means)) return false;
+  if (convertToMachine)
+    for (Vector3& m : means) m = toMachine(alignment, m);
+  const CoordSystem cs = systemFromThreePoints(means[0], means[1], means[2]);
+  if (!isFinite(cs)) return false;
+  system = cs;
+  return true;
+}
+
+bool systemFromHitGroups(const HitList& hits, CoordSystem& system, bool convertToMachine,
+                         const CurrentAlignment& alignment) {
+  return systemFromHitGroups(hits.head, system, convertToMachine, alignment);
+}
+
+bool pointsInSystemPlane(const CoordSystem& system, const HitList& hits,
+                         const CurrentAlignment& alignment, Vector3& point0, Vector3& point1) {
+  std::array<Vector3, 2> means;
+  if (!stepMeans(hits.head, means)) return false;
+  for (Vector3& m : means) {
+    m = toSystem(system, toMachine(alignment, m));
+    m.z = 0.0;
+  }
+  point0 = means[0];
+  point1 = means[1];
+  return true;
+}
