@@ -107,6 +107,8 @@ class Controller {
   int activeTip() const;
   void setActiveTip(int n);
   PortParameters portParameters() const;
+  // Sets the line parameters; with powerOn they are also what `_M` restores.
+  void setPortParameters(const PortParameters& port, bool powerOn = false);
   bool auxiliarySwitch() const;
   long debouncePeriodMs() const;
   bool endStopWarning() const;
@@ -194,6 +196,7 @@ class Controller {
   std::array<Tip, 4> tips_{};
   int activeTip_ = 1;
   PortParameters port_{};
+  PortParameters powerOnPort_{};
   bool auxiliary_ = false;
   long debounceMs_ = 50;
   bool endStopWarning_ = true;
