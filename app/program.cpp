@@ -1,0 +1,52 @@
+#include "app/program.h"
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/scripted_answers.h"
+#include "app/session_end.h"
+#include "platform/paths.h"
+#include "probes/probe_library_link.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QStringList>
+#include <clocale>
+#include <memory>
+
+int runProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // printf-style formats are part of the file formats: "%f" must never write commas.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName(QStringLiteral("Moravel 3D"));
+  QApplication::setOrganizationName(QStringLiteral("KELM"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  installScriptedAnswersFromEnvironment();
+
+  // The whole command line names a measurement file; the shell has already
+  // split it, so the arguments joined with single blanks stand for it.
+  const QStringList arguments = QApplication::arguments().mid(1);
+  const QString commandLineFile = arguments.join(QLatin1Char(' '));
+
+  // The program folder (settings file, fault log, manual, recovery file).
+  platform::programFolder();
+
+  AppState state;
+
+  // The probe library link; without its module the program runs without it.
+  auto probeLibrary = std::make_unique<ProbeLibraryLink>();
+
+  auto mainWindow = std::make_unique<MainWindow>(state);
+  SessionEndWatcher sessionEnd([&] { mainWindow->endSession(); });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow.get(),
+                   [&](QSessionManager& manager) {
+                     if (!mainWindow->queryEndSession()) manager.cancel();
+                   });
+  mainWindow->show();
+
+  (void)commandLineFile;
+
+  const int exitCode = QApplication::exec();
+  mainWindow.reset();
+  probeLibrary.reset();
+  return exitCode;
+}

@@ -1,0 +1,105 @@
+// The main window's frame: placement from the settings, the rectangle stored at
+// the end, menu state.
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "config/settings_file.h"
+#include "platform/paths.h"
+#include "platform/registry_key.h"
+
+#include <QFile>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
+    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
+    config::forgetSettingsFilePath();
+  }
+  void TearDown() override {
+    qunsetenv("DOZAVIVI");
+    platform::RegistryKey::useStoreForTests(QString());
+    config::forgetSettingsFilePath();
+  }
+  void writeSettingsFile(const QByteArray& text) {
+    QFile file(dir.filePath("vostrane.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  QByteArray settingsFile() {
+    QFile file(dir.filePath("vostrane.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(MainWindowTest, PlacementRaisesTinyRectanglesAndBringsBackOffScreenCorners) {
+  struct Case {
+    WindowRect saved;
+    QRect expected;
+  } cases[] = {
+      {{10, 20, 60, 40}, QRect(10, 20, 100, 50)},        // 50 x 20 opens as 100 x 50
+      {{10, 20, 111, 71}, QRect(10, 20, 101, 51)},       // 101 x 51 is kept
+      {{-2000, 30, 560, 430}, QRect(1, 30, 2560, 400)},  // left off screen
+      {{40, 2000, 640, 2400}, QRect(40, 1, 600, 400)},   // top off screen
+  };
+  for (const Case& c : cases) {
+    QByteArray text;
+    text += "MAIN_WINDOW_TOP=" + QByteArray::number(c.saved.top) + "\r\n";
+    text += "MAIN_WINDOW_LEFT=" + QByteArray::number(c.saved.left) + "\r\n";
+    text += "MAIN_WINDOW_BOTTOM=" + QByteArray::number(c.saved.bottom) + "\r\n";
+    text += "MAIN_WINDOW_RIGHT=" + QByteArray::number(c.saved.right) + "\r\n";
+    writeSettingsFile(text);
+    AppState state;
+    MainWindow window(state);
+    EXPECT_EQ(window.geometry(), c.expected) << c.saved.left << "," << c.saved.top;
+  }
+}
+
+TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
+  {
+    AppState state;
+    MainWindow window(state);
+    window.setGeometry(30, 40, 500, 300);
+    window.show();
+    window.close();
+  }
+  const QByteArray written = settingsFile();
+  EXPECT_TRUE(
+      written.contains("MAIN_WINDOW_TOP=40\r\nMAIN_WINDOW_LEFT=30\r\n"
+                       "MAIN_WINDOW_BOTTOM=340\r\nMAIN_WINDOW_RIGHT=530\r\n"))
+      << written.constData();
+
+  // Closing while maximised leaves the file as it was, menu switches included.
+  {
+    AppState state;
+    MainWindow window(state);
+    window.showMaximized();
+    state.settings.droAbc = 1;
+    window.close();
+  }
+  EXPECT_EQ(settingsFile(), written);
+}
+
+TEST_F(MainWindowTest, CommandsNotBuiltAreGreyedAndExitIsServed) {
+  AppState state;
+  MainWindow window(state);
+  window.updateMenuState();
+  int enabled = 0;
+  for (QAction* action : window.menuBar()->findChildren<QAction*>()) {
+    if (action->menu() || action->isSeparator()) continue;
+    const int command = action->data().toInt();
+    EXPECT_EQ(action->isEnabled(), window.servesCommand(command)) << command;
+    enabled += action->isEnabled();
+  }
+  EXPECT_TRUE(window.servesCommand(202));
+  EXPECT_GE(enabled, 1);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The program as a process: started with a settings folder holding odd values
+// and ended with SIGTERM, it writes the file back normalised, in key order, CR LF.
+#include "tests/support/test_paths.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QProcessEnvironment isolatedEnvironment(const QTemporaryDir& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("DOZAVIVI", dir.path());
+  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+  env.insert("XDG_DATA_HOME", dir.filePath("data"));
+  env.insert("HOME", dir.path());
+  env.insert("KELMCOMM_PORT1", dir.filePath("no-such-serial-device"));
+  env.insert("MORAVEL_BOX_LOG", dir.filePath("boxes.log"));
+  env.insert("MORAVEL_ANSWERS", dir.filePath("answers.txt"));
+  return env;
+}
+
+TEST(ProgramProcess, SigtermRewritesOddSettingsNormalised) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(
+      QFile::copy(testsupport::dataPath("app/odd_settings.ini"), dir.filePath("vostrane.ini")));
+  QFile::setPermissions(dir.filePath("vostrane.ini"), QFile::ReadOwner | QFile::WriteOwner);
+
+  QProcess program;
+  program.setProcessEnvironment(isolatedEnvironment(dir));
+  program.start(testsupport::binDir() + "/moravel3d", {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QThread::msleep(2000);  // let it come up completely
+  ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+
+  EXPECT_EQ(readAll(dir.filePath("vostrane.ini")),
+            readAll(testsupport::dataPath("app/odd_settings_normalised.ini")));
+}
+
+TEST(ProgramProcess, GarbageSettingsFileNeverStopsTheProgram) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile garbage(dir.filePath("vostrane.ini"));
+  ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+  QByteArray bytes;
+  for (int i = 0; i < 20000; ++i) bytes.append(static_cast<char>((i * 7919) % 256));
+  garbage.write(bytes);
+  garbage.close();
+
+  QProcess program;
+  program.setProcessEnvironment(isolatedEnvironment(dir));
+  program.start(testsupport::binDir() + "/moravel3d", {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QThread::msleep(2000);
+  ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitCode(), 0);
+  // The garbage was replaced by a complete file of defaults.
+  const QByteArray written = readAll(dir.filePath("vostrane.ini"));
+  EXPECT_TRUE(written.startsWith("PORT=1\r\nBAUD=9600\r\n")) << written.left(200).constData();
+  EXPECT_TRUE(written.endsWith("EDIT_FONT_SIZE=12\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The readout's layout arithmetic and its character-by-character refresh.
+#include "app/readout_window.h"
+#include "config/settings_record.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ReadoutLayout, Arithmetic) {
+  struct Case {
+    int width, height;
+    bool mm;
+    int groups;
+    ReadoutWindow::Layout expected;  // charWidth, leftMargin, rowHeight, rowOffset, fontHeight
+  } cases[] = {
+      {262, 215, false, 1, {14, 12, 60, 18, 53, 1}},
+      {262, 215, true, 1, {12, 17, 60, 18, 53, 1}},
+      {262, 215, false, 2, {14, 12, 30, 18, 26, 2}},
+      {262, 215, false, 0, {14, 12, 60, 17, 53, 0}},  // none on: laid out as one group
+      {400, 600, false, 4, {22, 13, 42, 52, 37, 4}},
+  };
+  for (const Case& c : cases) {
+    const auto l = ReadoutWindow::computeLayout(c.width, c.height, c.mm, c.groups);
+    EXPECT_EQ(l.charWidth, c.expected.charWidth) << c.width << "x" << c.height << " " << c.groups;
+    EXPECT_EQ(l.leftMargin, c.expected.leftMargin);
+    EXPECT_EQ(l.rowHeight, c.expected.rowHeight);
+    EXPECT_EQ(l.rowOffset, c.expected.rowOffset);
+    EXPECT_EQ(l.fontHeight, c.expected.fontHeight);
+  }
+  // Character positions: a "." sits a third of a character further right, the
+  // second "m" of "mm" half a character.
+  const auto l = ReadoutWindow::computeLayout(262, 215, true, 1);
+  const QString text = QStringLiteral("+00025.400mm");
+  EXPECT_EQ(ReadoutWindow::charX(l, text, 0), 17 + 36);
+  EXPECT_EQ(ReadoutWindow::charX(l, text, 6), 17 + 36 + 6 * 16 + 4);
+  EXPECT_EQ(ReadoutWindow::charX(l, text, 10), 17 + 36 + 10 * 16);
+  EXPECT_EQ(ReadoutWindow::charX(l, text, 11), 17 + 36 + 11 * 16 + 6);
+}
+
+class ReadoutRefresh : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.unitLabel = "\" ";
+    settings.unitFactor = 1.0;
+    settings.droXyz = 1;
+    settings.droWindowRect = {10, 10, 272, 225};
+    for (int row = 0; row < 12; ++row) texts[row] = QStringLiteral("+0001.0000\" ");
+    source.valueText = [this](int row) { return texts[row]; };
+    source.unitsChangePending = [this] { return pending; };
+    source.takeUnitsChanged = [this] {
+      const bool was = unitsChanged;
+      unitsChanged = false;
+      return was;
+    };
+  }
+  // Refreshes and lets the paint run; returns the text-output calls it made.
+  int refresh(ReadoutWindow& window) {
+    window.resetTextDrawCalls();
+    window.refreshReadout();
+    QApplication::processEvents();
+    return window.textDrawCalls();
+  }
+
+  SettingsRecord settings;
+  ReadoutSource source;
+  QString texts[12];
+  bool pending = false;
+  bool unitsChanged = false;
+};
+
+TEST_F(ReadoutRefresh, DrawsOnlyTheCharactersThatChanged) {
+  ReadoutWindow window(settings, source, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  EXPECT_EQ(window.rememberedText(0), texts[0]);
+
+  EXPECT_EQ(refresh(window), 0);  // nothing changed
+  texts[0] = QStringLiteral("+0001.0023\" ");
+  EXPECT_EQ(refresh(window), 2);  // the last two decimals
+  texts[1] = QStringLiteral("-0001.0000\" ");
+  EXPECT_EQ(refresh(window), 2);  // the sign and the character after it
+  EXPECT_EQ(window.rememberedText(1), texts[1]);
+
+  // While units-change-pending is raised nothing is drawn.
+  pending = true;
+  texts[2] = QStringLiteral("+0009.9999\" ");
+  EXPECT_EQ(refresh(window), 0);
+  pending = false;
+
+  // A unit change erases once and redraws every shown row.
+  unitsChanged = true;
+  for (QString& t : texts) t = QStringLiteral("+00025.400mm");
+  settings.unitLabel = "mm";
+  EXPECT_EQ(refresh(window), 3 * (1 + 12));  // label and twelve characters per row
+  EXPECT_EQ(window.layout().charWidth, window.width() / 21);
+
+  // An expose repaints everything and leaves the remembered texts equal to the screen.
+  window.resetTextDrawCalls();
+  window.repaint();
+  EXPECT_EQ(window.textDrawCalls(), 3 * 13);
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(window.rememberedText(row), texts[row]);
+}
+
+TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
+  settings.droXyz = 0;
+  ReadoutWindow window(settings, source, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.resetTextDrawCalls();
+  window.repaint();
+  EXPECT_EQ(window.textDrawCalls(), 0);
+  EXPECT_EQ(window.layout().rowHeight, 2 * (window.height() / 7));
+}
+
+TEST_F(ReadoutRefresh, TinySavedRectangleOpensAtFiftyByFifty) {
+  settings.droWindowRect = {20, 30, 30, 40};
+  ReadoutWindow window(settings, source, nullptr);
+  EXPECT_EQ(window.geometry(), QRect(20, 30, 50, 50));
+  window.setGeometry(40, 50, 300, 200);
+  window.storeRectangle();
+  EXPECT_EQ(settings.droWindowRect, (WindowRect{40, 50, 340, 250}));
+}
+
+}  // namespace
