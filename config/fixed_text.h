@@ -2,6 +2,7 @@
 // as the shared records hold their texts. Bytes are kept as they are (Latin-1).
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -23,14 +24,19 @@ struct FixedText {
     std::memset(text, 0, N);
     if (n) std::memcpy(text, value.data(), n);
   }
-  FixedText& operator=(std::string_view value) {
-    assign(value);
+  // Any text (a literal, std::string, string_view); "= {}" clears.
+  template <class Text>
+  requires std::convertible_to<const Text&, std::string_view> FixedText& operator=(
+      const Text& value) {
+    assign(std::string_view(value));
     return *this;
   }
 
   // For sscanf("%29s") and the like; the last byte stays the terminator.
   char* data() { return text; }
   const char* c_str() const { return text; }
+  // The buffer size in bytes, terminator included (as for a char array).
+  static constexpr std::size_t size() { return N; }
   std::size_t length() const { return strnlen(text, N); }
   bool empty() const { return text[0] == '\0'; }
   std::string_view view() const { return std::string_view(text, length()); }
