@@ -28,8 +28,9 @@ double LeastSquaresModel::solve(const std::atomic<bool>* cancel, double toleranc
   if (f == 0 || cells == 0) return -1.0;
 
   std::vector<double> normal, rhs, step, jacobian, r;
-  std::vector<const double*> normalRows(f);
+  std::vector<const double*> normalRows;
   try {
+    normalRows.resize(f);
     normal.assign(f * f, 0.0);
     rhs.assign(f, 0.0);
     step.assign(f, 0.0);

@@ -380,7 +380,6 @@ TEST(AlgebraicFits, RecoverExactlySampledCirclesAndSpheres) {
     worstSphere =
         std::fmax(worstSphere, std::fmax(length(sf.center - centre), std::fabs(sf.radius - r)) / r);
   }
-  RecordProperty("worstCircleRelative", std::to_string(worstCircle));
   std::printf("worst relative error: circle %.3g, sphere %.3g\n", worstCircle, worstSphere);
   EXPECT_LT(worstCircle, 1e-9);
   EXPECT_LT(worstSphere, 1e-9);
