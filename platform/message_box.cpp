@@ -55,13 +55,13 @@ QMessageBox::Icon iconFor(unsigned flags) {
 }
 
 // The answer a box gives when it is closed without a button: Cancel where the
-// box has one, OK for a lone OK button; Abort/Retry/Ignore and Yes/No boxes
-// cannot be dismissed that way, so their first button stands in.
-int closeAnswer(const std::vector<ButtonSpec>& buttons) {
+// box has one, otherwise the default button's (Abort/Retry/Ignore and Yes/No
+// boxes offer no way to close them, so only the program itself can).
+int closeAnswer(const std::vector<ButtonSpec>& buttons, std::size_t defaultIndex) {
   for (const ButtonSpec& spec : buttons) {
     if (spec.answer == IDCANCEL) return IDCANCEL;
   }
-  return buttons.front().answer;
+  return buttons[defaultIndex].answer;
 }
 
 }  // namespace
@@ -86,11 +86,11 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, unsi
   std::vector<QAbstractButton*> made;
   for (const ButtonSpec& spec : buttons) made.push_back(box.addButton(spec.button));
 
-  const std::size_t defaultIndex = (flags & 0xF00u) >> 8;
-  box.setDefaultButton(
-      qobject_cast<QPushButton*>(made[defaultIndex < made.size() ? defaultIndex : 0]));
+  std::size_t defaultIndex = (flags & 0xF00u) >> 8;
+  if (defaultIndex >= made.size()) defaultIndex = 0;
+  box.setDefaultButton(qobject_cast<QPushButton*>(made[defaultIndex]));
 
-  const int closeWith = closeAnswer(buttons);
+  const int closeWith = closeAnswer(buttons, defaultIndex);
   bool escapeAllowed = false;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (buttons[i].answer == closeWith && (closeWith == IDCANCEL || buttons.size() == 1)) {

@@ -1,0 +1,147 @@
+#include "platform/fonts.h"
+#include "platform/manual_reset_event.h"
+#include "platform/module.h"
+#include "platform/paths.h"
+#include "platform/sound.h"
+#include "resources/sound_files.h"
+#include "tests/support/test_paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(ManualResetEvent, WakesEveryWaiterAndStaysSetUntilReset) {
+  ManualResetEvent event;
+  EXPECT_FALSE(event.isSet());
+  EXPECT_FALSE(event.wait(20ms));
+
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) {
+    waiters.emplace_back([&] {
+      if (event.wait(5000ms)) ++woken;
+    });
+  }
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(woken.load(), 0);
+  event.set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(woken.load(), 3);
+  EXPECT_TRUE(event.wait(0ms)) << "a manual-reset event stays set";
+
+  event.reset();
+  EXPECT_FALSE(event.isSet());
+  EXPECT_FALSE(event.wait(20ms));
+  EXPECT_TRUE(ManualResetEvent(true).wait(0ms));
+}
+
+TEST(Module, ResolvesEntryPointsOfALoadedModuleOnly) {
+  using Entry = int (*)(int);
+  Module module;
+  EXPECT_FALSE(module.isLoaded());
+  EXPECT_EQ(module.symbol("moravelTestModuleTwiceplusone"), nullptr);
+
+  ASSERT_TRUE(module.loadFile(testsupport::binDir() + "/libmoravel_test_module.so"))
+      << module.errorString().toStdString();
+  auto entry = reinterpret_cast<Entry>(module.symbol("moravelTestModuleTwiceplusone"));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry(20), 41);
+  EXPECT_EQ(module.symbol("KelmVersion"), nullptr);
+  module.unload();
+  EXPECT_FALSE(module.isLoaded());
+  EXPECT_EQ(module.symbol("moravelTestModuleTwiceplusone"), nullptr);
+
+  // By base name from the program's folder (the test program sits beside it).
+  Module byName;
+  EXPECT_TRUE(byName.load("moravel_test_module")) << byName.errorString().toStdString();
+  EXPECT_NE(byName.symbol("moravelTestModuleTwiceplusone"), nullptr);
+
+  Module missing;
+  EXPECT_FALSE(missing.load("no_such_module_anywhere"));
+  EXPECT_FALSE(missing.loadFile(testsupport::binDir() + "/libno_such_module.so"));
+  EXPECT_FALSE(missing.isLoaded());
+  EXPECT_FALSE(missing.errorString().isEmpty());
+}
+
+TEST(Paths, SplittingAcceptsBothSeparators) {
+  const struct {
+    QString path, last, folder;
+  } cases[] = {
+      {"C:\\Moravel\\parts\\block.vrn", "block.vrn", "C:\\Moravel\\parts"},
+      {"/home/op/parts/block.vrn", "block.vrn", "/home/op/parts"},
+      {"C:\\Moravel/mixed\\a.b.vrn", "a.b.vrn", "C:\\Moravel/mixed"},
+      {"block.vrn", "block.vrn", ""},
+      {"folder\\", "", "folder"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lastComponent(c.path), c.last) << c.path.toStdString();
+    EXPECT_EQ(folderOf(c.path), c.folder) << c.path.toStdString();
+    EXPECT_EQ(folderOf(c.path).isEmpty(), !c.path.contains('/') && !c.path.contains('\\'));
+  }
+}
+
+TEST(Paths, ProgramFolderEndsWithItsSeparatorAndWritableFolderFallsBack) {
+  QStandardPaths::setTestModeEnabled(true);
+  const QString program = programFolder();
+  EXPECT_TRUE(program.endsWith(QDir::separator()));
+  EXPECT_EQ(QDir(program).canonicalPath(), QDir(testsupport::binDir()).canonicalPath());
+
+  QTemporaryDir dir;
+  setProgramFolderForTests(dir.path());
+  EXPECT_EQ(programFolder(), QDir::toNativeSeparators(dir.path()) + QDir::separator());
+  EXPECT_EQ(writableFolder(), programFolder());
+
+  // An installed copy whose folder cannot take files: the per-user data folder.
+  setProgramFolderForTests(dir.filePath("not/there"));
+  const QString fallback = writableFolder();
+  EXPECT_NE(fallback, programFolder());
+  EXPECT_TRUE(fallback.endsWith(QDir::separator()));
+  EXPECT_TRUE(QDir(fallback).exists());
+  EXPECT_EQ(
+      QDir(fallback).canonicalPath(),
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).canonicalPath());
+
+  setProgramFolderForTests(QString());
+  EXPECT_EQ(programFolder(), program);
+}
+
+TEST(Fonts, CourierIsFixedPitchAndSizesAreApplied) {
+  const QFont byPixels = courierFont(14);
+  EXPECT_TRUE(QFontInfo(byPixels).fixedPitch()) << QFontInfo(byPixels).family().toStdString();
+  EXPECT_EQ(byPixels.pixelSize(), 14);
+  const QFont byPoints = courierFont(0, 10);
+  EXPECT_TRUE(QFontInfo(byPoints).fixedPitch());
+  EXPECT_EQ(byPoints.pointSize(), 10);
+  EXPECT_EQ(arialFont(0, 12).pointSize(), 12);
+  EXPECT_FALSE(QFontInfo(arialFont(16)).family().isEmpty());
+}
+
+TEST(Sound, PlayingNeverBlocksAlsoFromOtherThreadsOrForUnknownNames) {
+  EXPECT_FALSE(res::soundPath("POINT_SND").isEmpty());
+  EXPECT_FALSE(res::soundPath("LONG_SND").isEmpty());
+  EXPECT_TRUE(res::soundPath("NO_SUCH_SND").isEmpty());
+
+  QElapsedTimer timer;
+  timer.start();
+  for (int i = 0; i < 3; ++i) {
+    playSound("POINT_SND");
+    playSound("LONG_SND");
+    playSound("NO_SUCH_SND");
+  }
+  std::thread worker([] { playSound("LONG_SND"); });
+  worker.join();
+  beep();
+  QTest::qWait(100);  // the queued call from the worker runs here
+  EXPECT_LT(timer.elapsed(), 2000);
+}

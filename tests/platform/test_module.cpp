@@ -1,0 +1,4 @@
+// A run-time module with one entry point, loaded by the module tests.
+extern "C" __attribute__((visibility("default"))) int moravelTestModuleTwiceplusone(int x) {
+  return 2 * x + 1;
+}
