@@ -45,7 +45,9 @@ std::string garbled(std::string text) {
 }
 
 // Values that are zero but for rounding print as zero, never as -0.0000.
-double tidy(double v) { return std::fabs(v) < 1e-9 ? 0.0 : v; }
+double tidy(double v) {
+  return std::fabs(v) < 1e-9 ? 0.0 : v;
+}
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
@@ -146,7 +148,7 @@ void Controller::updateMotionLocked() {
   anglesFromRotation(r, &p.a, &p.b, &p.c);
   const Tip& t = tips_[activeTip_];
   Joints q;
-  arm_.solve(p, Vec3{t.x, t.y, t.z}, joints_, &q);
+  endStop_ = !arm_.solve(p, Vec3{t.x, t.y, t.z}, joints_, &q);
   joints_ = q;
 }
 
@@ -245,7 +247,7 @@ void Controller::applyEvent(const ScenarioEvent& e) {
 void Controller::setPoseLocked(const Pose& probe) {
   const Tip& t = tips_[activeTip_];
   Joints q;
-  arm_.solve(probe, Vec3{t.x, t.y, t.z}, joints_, &q);
+  endStop_ = !arm_.solve(probe, Vec3{t.x, t.y, t.z}, joints_, &q);
   joints_ = q;
 }
 
@@ -280,10 +282,7 @@ ReportedSample Controller::sampleLocked() const {
     if (d <= -180) d += 360;
     s.joints[n] = tidy(d);
   }
-  // Out of reach: the solved joints do not put the probe where it was asked.
-  Joints check;
-  const Tip& t = tips_[activeTip_];
-  s.atEndStop = !arm_.solve(p, Vec3{t.x, t.y, t.z}, joints_, &check);
+  s.atEndStop = endStop_;
   return s;
 }
 

@@ -175,6 +175,7 @@ class Controller {
   mutable std::mutex mutex_;
   ArmModel arm_;
   Joints joints_{};
+  bool endStop_ = false;  // the last pose asked for was out of reach
   // Straight motion in progress.
   bool moving_ = false;
   Pose moveFrom_{}, moveTo_{};

@@ -1,0 +1,171 @@
+// The emulator on a real pseudo-terminal, through QSerialPort: round trips,
+// pacing at the line rate, line troubles, and the armsim program itself.
+#include "armsim/controller.h"
+#include "armsim/pty_server.h"
+#include "tests/support/test_paths.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+struct Timed {
+  QByteArray reply;
+  double firstMs = -1;  // from the write to the first character
+  double lastMs = -1;   // from the write to the last expected character
+};
+
+// Writes a command and reads until `length` characters arrived or the line
+// has been quiet for quietMs.
+Timed roundTrip(QSerialPort& port, const QByteArray& command, int length, int quietMs = 300) {
+  Timed t;
+  port.clear(QSerialPort::Input);
+  QElapsedTimer clock;
+  clock.start();
+  port.write(command);
+  port.waitForBytesWritten(100);
+  while (t.reply.size() < length) {
+    if (!port.waitForReadyRead(quietMs)) break;
+    const double now = clock.nsecsElapsed() / 1e6;
+    if (t.reply.isEmpty()) t.firstMs = now;
+    t.reply += port.readAll();
+    if (t.reply.size() >= length) t.lastMs = now;
+  }
+  return t;
+}
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void open(armsim::ServerOptions options = {}) {
+    server_ = std::make_unique<armsim::PtyServer>(options);
+    QString error;
+    ASSERT_TRUE(server_->start(&error)) << error.toStdString();
+    port_.setPortName(server_->devicePath());
+    ASSERT_TRUE(port_.open(QIODevice::ReadWrite)) << port_.errorString().toStdString();
+    port_.setBaudRate(options.baud);
+  }
+  std::unique_ptr<armsim::PtyServer> server_;
+  QSerialPort port_;
+};
+
+TEST_F(PtyTest, PacedRepliesTakeTheirTimeOnTheWire) {
+  open();
+  roundTrip(port_, "_P", 74);  // starts the controller's clock
+  const Timed p = roundTrip(port_, "_P", 74);
+  ASSERT_EQ(p.reply.size(), 74);
+  // 74 characters of 10 bits at 9600 baud: 77.1 ms; the command's 2 characters
+  // come before them (2.1 ms).
+  const double wire = p.lastMs - 2 * 10.0 * 1000 / 9600;
+  std::printf(
+      "9600 baud _P: round trip %.1f ms, reply on the wire %.1f ms (line: 79.2 and 77.1),"
+      " first to last character %.1f ms\n",
+      p.lastMs, wire, p.lastMs - p.firstMs);
+  EXPECT_NEAR(wire, 77.1, 5.0);
+  EXPECT_GT(p.lastMs - p.firstMs, 65.0);  // the characters trickle in, not in one burst
+  EXPECT_EQ(server_->controller().requestsInFlight(), 0);
+
+  // `_A` changes the rate for everything after it.
+  port_.write("_A115200 N 8 1");
+  port_.waitForBytesWritten(100);
+  QThread::msleep(20);
+  const Timed fast = roundTrip(port_, "_P", 74);
+  ASSERT_EQ(fast.reply.size(), 74);
+  std::printf("115200 baud _P: round trip %.2f ms (line 6.60)\n", fast.lastMs);
+  EXPECT_LT(fast.lastMs, 20.0);
+  EXPECT_GT(fast.lastMs, 5.0);
+  // `_M` restores the power-on rate.
+  port_.write("_M");
+  port_.waitForBytesWritten(100);
+  QThread::msleep(20);
+  EXPECT_GT(roundTrip(port_, "_G", 285).lastMs, 290.0);
+}
+
+TEST_F(PtyTest, UnpacedRepliesComeAtOnce) {
+  armsim::ServerOptions options;
+  options.paced = false;
+  open(options);
+  const Timed g = roundTrip(port_, "_G", 285);
+  ASSERT_EQ(g.reply.size(), 285);
+  EXPECT_LT(g.lastMs, 50.0);
+}
+
+TEST_F(PtyTest, DroppedGarbledAndUnpluggedLines) {
+  armsim::ServerOptions options;
+  options.baud = 115200;
+  open(options);
+  armsim::Controller& c = server_->controller();
+  c.dropReplies(1);
+  EXPECT_TRUE(roundTrip(port_, "_P", 74, 200).reply.isEmpty());
+  EXPECT_EQ(roundTrip(port_, "_P", 74).reply.size(), 74);
+
+  c.garbleReplies(1);
+  const QByteArray bad = roundTrip(port_, "_P", 74).reply;
+  EXPECT_EQ(bad.size(), 74);
+  int s;
+  EXPECT_EQ(std::sscanf(bad.constData(), "%d", &s), 0);
+
+  c.unplug();
+  EXPECT_TRUE(roundTrip(port_, "_P", 74, 200).reply.isEmpty());
+  c.plug();
+  EXPECT_EQ(roundTrip(port_, "_P", 74).reply.size(), 74);
+
+  // A short reply (fewer characters than asked for) arrives as it is.
+  const Timed i = roundTrip(port_, "_I", 40, 100);
+  EXPECT_EQ(i.reply, QByteArray("115200 N 8 1\r\n"));
+
+  // Commands with and without line ends, back to back in one write.
+  const QByteArray two = roundTrip(port_, "_a1\r\n", 43).reply;
+  EXPECT_TRUE(two.startsWith("1 +000.0000 +000.0000 +002.5000")) << two.toStdString();
+}
+
+TEST(ArmsimProgram, PrintsTheDeviceServesTheScenarioAndStopsOnSigterm) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.txt"), bad = dir.filePath("bad.txt");
+  {
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("at 0 pose 12.5 -3 4 0 180 0\nat 0 press back\n");
+    QFile g(bad);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write("at 0 pose 1 2 3 4 5 6\n\nat 1 wiggle\n");
+  }
+  const QString program = testsupport::binDir() + "/armsim";
+
+  QProcess failing;
+  failing.start(program, {"--pty", "--scenario", bad});
+  ASSERT_TRUE(failing.waitForFinished(5000));
+  EXPECT_EQ(failing.exitCode(), 1);
+  EXPECT_TRUE(failing.readAllStandardError().contains("line 3: unknown action \"wiggle\""));
+
+  QProcess armsimProcess;
+  armsimProcess.start(program, {"--pty", "--baud", "115200", "--scenario", good});
+  ASSERT_TRUE(armsimProcess.waitForStarted(5000));
+  ASSERT_TRUE(armsimProcess.waitForReadyRead(5000));
+  const QString device = QString::fromLocal8Bit(armsimProcess.readLine()).trimmed();
+  ASSERT_TRUE(device.startsWith("/dev/")) << device.toStdString();
+  QSerialPort port(device);
+  ASSERT_TRUE(port.open(QIODevice::ReadWrite));
+  const QByteArray reply = roundTrip(port, "_P", 74).reply;
+  int s = -1;
+  float x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(reply.constData(), "%d %f %f", &s, &x, &y), 3) << reply.toStdString();
+  EXPECT_EQ(s, 1);
+  EXPECT_FLOAT_EQ(x, 12.5f);
+  EXPECT_FLOAT_EQ(y, -3.0f);
+  port.close();
+  ::kill(static_cast<pid_t>(armsimProcess.processId()), SIGTERM);
+  ASSERT_TRUE(armsimProcess.waitForFinished(5000));
+  EXPECT_EQ(armsimProcess.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(armsimProcess.exitCode(), 0);
+}
+
+}  // namespace

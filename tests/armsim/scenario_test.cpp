@@ -1,0 +1,100 @@
+// Scenario files parse, report bad lines by number, and play on the
+// controller's clock (seconds since its first command).
+#include "armsim/controller.h"
+#include "armsim/scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using armsim::Controller;
+using armsim::Scenario;
+
+Scenario parsed(const std::string& text) {
+  Scenario s;
+  std::string error;
+  EXPECT_TRUE(armsim::parseScenario(text, &s, &error)) << error;
+  return s;
+}
+
+TEST(Scenario, EveryLineKindParses) {
+  const Scenario s = parsed(
+      "# a demo\r\n"
+      "\n"
+      "at 0 pose 30 0 10 0 180 0   # start\r\n"
+      "at 0.5 move 31 1 11 0 170 0 over 2\n"
+      "at 1 press front\nat 1.2 release both\nat 1.5 click back\n"
+      "at 2 temperature 23.5\nat 2 fault 3\nat 2 fault 60 1\n"
+      "at 3 drop 2\nat 3 garble 1\nat 3 delay 150\nat 4 unplug\nat 5 plug\n"
+      "at 6 socket 0 0 0\nat 6 version 4.60\nat 6 serial KA-2-99\n"
+      "at 7 units mm\nat 7 tip 3 0 0 4 0.001\nat 7 active 3\nat 7 caldate 2020-01-01\n"
+      "at 8 axes 7\nat 8 joint7 15\nat 8 option 1.5 2.5\nat 8 armtype 3\n");
+  ASSERT_EQ(s.events.size(), 24u);
+  EXPECT_EQ(s.events[1].kind, armsim::EventKind::Move);
+  EXPECT_DOUBLE_EQ(s.events[1].v[6], 2.0);
+  EXPECT_EQ(s.events[1].line, 4);
+  EXPECT_EQ(s.events[7].n, 60);
+  EXPECT_DOUBLE_EQ(s.events[7].v[0], 1);
+  EXPECT_EQ(s.events[15].text, "KA-2-99");
+}
+
+TEST(Scenario, BadLinesNameTheirLineNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"at 1 pose 1 2 3\n", "line 1: \"pose\" takes 6 arguments"},
+      {"# ok\nat x press front\n", "line 2: bad time \"x\""},
+      {"at 1 press middle\n", "line 1: unknown button \"middle\""},
+      {"at 1 move 1 2 3 4 5 6 in 2\n", "line 1: expected \"move X Y Z A B C over S\""},
+      {"at 1 fault 0\n", "line 1: fault code must be 1 to 63"},
+      {"\n\nat 2 jump\n", "line 3: unknown action \"jump\""},
+      {"pose 1 2 3 4 5 6\n", "line 1: expected \"at T <action> ...\""},
+      {"at 1 drop -1\n", "line 1: bad count \"-1\""},
+      {"at 1 units furlong\n", "line 1: units are inch or mm"},
+      {"at 1 temperature warm\n", "line 1: bad number \"warm\""},
+  };
+  for (const auto& c : cases) {
+    Scenario s;
+    std::string error;
+    EXPECT_FALSE(armsim::parseScenario(c.text, &s, &error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(Scenario, PlaysFromTheFirstCommand) {
+  Controller c;
+  c.loadScenario(
+      parsed("at 0 pose 30 0 10 0 180 0\n"
+             "at 1 move 40 0 10 0 180 0 over 2\n"
+             "at 1.5 click front\n"
+             "at 4 fault 3\n"
+             "at 5 drop 1\n"
+             "at 6 version 4.60\n"));
+  c.advance(100.0);  // nothing plays before the first command
+  EXPECT_FALSE(c.scenarioStarted());
+  auto x = [&](double t) {
+    float v = 0;
+    std::sscanf(c.handleCommand("_P", t).text.c_str(), "%*d %f", &v);
+    return v;
+  };
+  const double t0 = 500.0;
+  EXPECT_NEAR(x(t0), 30, 1e-3);
+  int s = -1;
+  c.advance(t0 + 1.6);
+  EXPECT_EQ(c.buttons(), armsim::kFront);
+  c.advance(t0 + 1.9);
+  EXPECT_EQ(c.buttons(), 0);         // released 0.3 s after the click
+  EXPECT_NEAR(x(t0 + 2), 35, 1e-3);  // half way along the motion
+  EXPECT_NEAR(x(t0 + 3.5), 40, 1e-3);
+  std::sscanf(c.handleCommand("_P", t0 + 4.1).text.c_str(), "%d", &s);
+  EXPECT_EQ(s, 3 << 2);
+  EXPECT_FALSE(c.handleCommand("_P", t0 + 5.1).send);
+  EXPECT_TRUE(c.handleCommand("_P", t0 + 5.2).send);
+  c.advance(t0 + 6);
+  EXPECT_DOUBLE_EQ(c.version(), 4.60);
+}
+
+}  // namespace
