@@ -1,0 +1,88 @@
+#include "capture/value_format.h"
+
+#include <cstdio>
+
+#include "config/settings_record.h"
+#include "resources/string_table.h"
+
+namespace capture {
+
+namespace {
+
+constexpr double kMillimetresPerInch = 25.4;
+
+QString degreeSign() {
+  const QString sign = res::loadText(304);
+  return sign.isEmpty() ? QString(QChar(0x00B0)) : sign;
+}
+
+QString printed(const char* format, float value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, double(value));
+  return QString::fromLatin1(text);
+}
+
+bool millimetres(const Units& units) {
+  return units.unitFactor >= 25.0;
+}
+
+}  // namespace
+
+Units unitsOf(const SettingsRecord& settings) {
+  return Units{settings.unitFactor, QString::fromLatin1(settings.unitLabel.c_str())};
+}
+
+Units inchUnits() {
+  return Units{1.0, QStringLiteral("\" ")};
+}
+
+Units millimetreUnits() {
+  return Units{kMillimetresPerInch, QStringLiteral("mm")};
+}
+
+QString formatValue(Quantity quantity, float value, const Units& units) {
+  switch (quantity) {
+    case Quantity::X:
+    case Quantity::Y:
+    case Quantity::Z:
+      return printed(millimetres(units) ? "%+010.3f" : "%+010.4f", value) + units.unitLabel;
+    case Quantity::A:
+    case Quantity::B:
+    case Quantity::C:
+      return printed("%+010.5f", value) + degreeSign();
+    case Quantity::I:
+    case Quantity::J:
+    case Quantity::K:
+      return printed("%+010.7f", value);
+    case Quantity::BarLength:
+    case Quantity::HalfRange:
+      return printed("%+010.4f", value) + units.unitLabel;
+    case Quantity::Temperature:
+      return printed("%+010.4f", value) + degreeSign();
+  }
+  return QString();
+}
+
+QString formatValue(Quantity quantity, float value, const SettingsRecord& settings) {
+  return formatValue(quantity, value, unitsOf(settings));
+}
+
+bool applyReportedUnit(UnitChangeFlags& flags, SettingsRecord& settings, double reportedFactor,
+                       PositionSample& sample) {
+  flags.unitsChangePending = false;
+  if (reportedFactor == settings.unitFactor) return false;
+  const bool toMillimetres = reportedFactor >= 25.0;
+  const Units next = toMillimetres ? millimetreUnits() : inchUnits();
+  // A record that never held a unit has nothing to convert.
+  if (settings.unitFactor > 0.0 && (settings.unitFactor >= 25.0) != toMillimetres) {
+    for (float* v : {&sample.x, &sample.y, &sample.z})
+      *v = float(toMillimetres ? double(*v) * kMillimetresPerInch
+                               : double(*v) / kMillimetresPerInch);
+  }
+  settings.unitFactor = next.unitFactor;
+  settings.unitLabel = next.unitLabel.toLatin1().toStdString();
+  flags.unitsChanged = true;
+  return true;
+}
+
+}  // namespace capture
