@@ -104,8 +104,11 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, unsi
     // A system-modal box blocks the whole program and stays above every window.
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  } else if ((flags & MB_TASKMODAL) != 0 || !owner) {
+    box.setWindowModality(Qt::ApplicationModal);
   } else {
-    box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // Blocks its owner's window; the program's other windows stay usable.
+    box.setWindowModality(Qt::WindowModal);
   }
 
   box.exec();
