@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +134,9 @@ void PtyServer::Impl::writeOutbound(double now) {
 }
 
 void PtyServer::Impl::serve() {
+  // Characters are due every 87 us at 115200 baud: keep the kernel from
+  // stretching the waits between them.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
   while (!stopping.load()) {
     double now = monotonicSeconds();
     controller.advance(now);
