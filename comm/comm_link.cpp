@@ -27,6 +27,9 @@ constexpr uint32_t kCheckAttempts = 2;
 // How often a wait on the line looks whether the link was closed meanwhile.
 constexpr milliseconds kAbortSlice{20};
 
+// The rest after a command that has no reply, before the next command.
+constexpr milliseconds kCommandGap{3};
+
 // A reply that keeps coming after its time-out is read on for at most this
 // long, so a babbling line cannot hold the link for ever.
 constexpr milliseconds kOverrunLimit{1000};
@@ -260,6 +263,7 @@ void Link::runSend(Job& job) {
 bool Link::exchange(const QByteArray& command, uint32_t replyLength, uint32_t timeoutMs,
                     uint64_t generation, bool& aborted, QByteArray& reply) {
   reply.clear();
+  if (Clock::now() < lineFreeAt_) std::this_thread::sleep_until(lineFreeAt_);
   discardStaleInput();
   if (!command.isEmpty()) {
     port_->write(command);
@@ -267,7 +271,14 @@ bool Link::exchange(const QByteArray& command, uint32_t replyLength, uint32_t ti
       if (!port_->waitForBytesWritten(static_cast<int>(std::max<uint32_t>(timeoutMs, 100)))) break;
     }
   }
-  if (replyLength == 0) return true;
+  if (replyLength == 0) {
+    // Complete now; the controller tells commands apart by the pause after
+    // them, so the next one starts only once this one is through and the line
+    // has rested.
+    const int64_t wireMicros = command.size() * characterMicros(lineBaud_);
+    lineFreeAt_ = Clock::now() + std::chrono::microseconds(wireMicros) + kCommandGap;
+    return true;
+  }
   return readReply(replyLength, timeoutMs, generation, aborted, reply);
 }
 

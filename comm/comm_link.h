@@ -93,6 +93,9 @@ class Link {
   // When the last reply ended on its expected count and a line end, the time it
   // did: more of it could still be on the wire.
   std::chrono::steady_clock::time_point endedOnCount_{};
+  // A command without reply is still on the wire for a while after it was
+  // handed over; the next command waits for it so the two stay apart.
+  std::chrono::steady_clock::time_point lineFreeAt_{};
 
   // A QThread, not a bare thread: the serial port needs Qt's per-thread
   // event dispatcher for its notifiers, even though the worker only blocks.

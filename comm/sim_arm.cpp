@@ -1,26 +1,44 @@
 #include "comm/sim_arm.h"
 
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
 #include <memory>
 #include <mutex>
 
-#ifdef KELMCOMM_WITH_ARMSIM
+#include "armsim/panel_window.h"
 #include "armsim/pty_server.h"
-#endif
 
 namespace kelmcomm {
 
 namespace {
 
 std::mutex simMutex;
-#ifdef KELMCOMM_WITH_ARMSIM
 std::unique_ptr<armsim::PtyServer> server;
-#endif
+// Lives on the GUI thread: the context of the panel's creation, so that a
+// creation still queued at unload is dropped with it.
+QObject* panelHost = nullptr;
+QPointer<armsim::PanelWindow> panel;
+
+void showPanel(armsim::Controller& controller) {
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return;
+  panelHost = new QObject;
+  panelHost->moveToThread(app->thread());
+  QMetaObject::invokeMethod(
+      panelHost,
+      [&controller] {
+        panel = new armsim::PanelWindow(controller);
+        panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        panel->show();
+      },
+      Qt::QueuedConnection);
+}
 
 }  // namespace
 
 QString simulatedArmDevice(int32_t baud, QString* error) {
   std::lock_guard lock(simMutex);
-#ifdef KELMCOMM_WITH_ARMSIM
   // One emulated controller for the whole process: like a real arm it keeps its
   // state (units, alignment, tips) while links are closed and opened again.
   if (!server) {
@@ -30,20 +48,26 @@ QString simulatedArmDevice(int32_t baud, QString* error) {
     auto created = std::make_unique<armsim::PtyServer>(options);
     if (!created->start(error)) return {};
     server = std::move(created);
+    // Without a scenario a person moves the arm: show the emulator's panel.
+    if (options.scenarioPath.isEmpty()) showPanel(server->controller());
   }
   return server->devicePath();
-#else
-  (void)baud;
-  if (error != nullptr) *error = "the simulated arm is not part of this build";
-  return {};
-#endif
 }
 
 void stopSimulatedArm() {
   std::lock_guard lock(simMutex);
-#ifdef KELMCOMM_WITH_ARMSIM
+  // The panel refers to the controller: it goes first.
+  const bool onGuiThread = QCoreApplication::instance() == nullptr ||
+                           QThread::currentThread() == QCoreApplication::instance()->thread();
+  if (onGuiThread) {
+    delete panel.data();
+    delete panelHost;
+  } else {
+    if (panel) panel->deleteLater();
+    if (panelHost) panelHost->deleteLater();
+  }
+  panelHost = nullptr;
   server.reset();
-#endif
 }
 
 }  // namespace kelmcomm
