@@ -27,6 +27,12 @@ constexpr uint32_t kCheckAttempts = 2;
 // How often a wait on the line looks whether the link was closed meanwhile.
 constexpr milliseconds kAbortSlice{20};
 
+// How long the worker looks out for the next request after a completion.
+constexpr std::chrono::microseconds kFollowUpWindow{300};
+
+// The longest KelmCloseComm waits for the worker to let go of the port.
+constexpr milliseconds kCloseWait{500};
+
 // The rest after a command that has no reply, before the next command.
 constexpr milliseconds kCommandGap{3};
 
@@ -131,12 +137,13 @@ bool Link::send(const ArmRequest& request) {
   job.record = request;
   job.record.command[sizeof(job.record.command) - 1] = '\0';
   jobs_.push_back(std::move(job));
+  queued_.store(true, std::memory_order_release);
   wake_.notify_all();
   return true;
 }
 
 void Link::close() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   ++generation_;
   jobs_.clear();
   Job job;
@@ -151,6 +158,10 @@ void Link::close() {
   }
   notified_.clear();
   wake_.notify_all();
+  // The port is free when this returns (a request in flight gives up within
+  // one wait slice), so the device can be opened again at once.
+  const uint64_t closing = generation_.load();
+  closed_.wait_for(lock, kCloseWait, [&] { return closedGeneration_ >= closing || stopping_; });
 }
 
 LineParams Link::lastParams() const {
@@ -159,15 +170,26 @@ LineParams Link::lastParams() const {
 }
 
 void Link::run() {
+  bool justCompleted = false;
   for (;;) {
     Job job;
+    // The next request of a polling chain is sent from the completion handler
+    // a few tens of microseconds later: look out for it briefly before going
+    // to sleep, which saves a thread wake-up on every round trip.
+    if (justCompleted) {
+      const auto until = Clock::now() + kFollowUpWindow;
+      while (!queued_.load(std::memory_order_acquire) && Clock::now() < until) {
+      }
+    }
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
       if (stopping_) break;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      queued_.store(!jobs_.empty(), std::memory_order_release);
     }
+    justCompleted = job.kind == Job::Send;
     switch (job.kind) {
       case Job::Control:
         runControl(job);
@@ -175,9 +197,13 @@ void Link::run() {
       case Job::Send:
         if (current(job.generation)) runSend(job);
         break;
-      case Job::ClosePort:
+      case Job::ClosePort: {
         closePort();
+        std::lock_guard lock(mutex_);
+        closedGeneration_ = std::max(closedGeneration_, job.generation);
+        closed_.notify_all();
         break;
+      }
     }
   }
   closePort();
@@ -303,10 +329,7 @@ bool Link::readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generati
       return false;
     }
     const auto now = Clock::now();
-    if (reply.size() >= expected && reply.endsWith('\n')) {
-      endedOnCount_ = Clock::now();
-      break;
-    }
+    if (reply.size() >= expected && reply.endsWith('\n')) break;
     const bool mayEnd = !reply.isEmpty() && (lineEnd || reply.size() >= expected);
     if (mayEnd && now - lastArrival >= quiet) break;
     if (!mayEnd && now >= deadline) break;
@@ -331,25 +354,16 @@ bool Link::readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generati
 }
 
 // Input that came after the last reply is not an answer to the next command.
-// A reply that ended on its expected count may go on (a further line right
-// behind); give the line two character times to show it, and when it does,
-// drain it until it is quiet.
+// When some has come, the last reply went on past its expected end (a further
+// line right behind it): drain it until the line is quiet.
 void Link::discardStaleInput() {
-  bool more = port_->bytesAvailable() > 0;
-  if (endedOnCount_ != Clock::time_point{}) {
-    const auto settle = endedOnCount_ + std::chrono::microseconds(2 * characterMicros(lineBaud_));
-    endedOnCount_ = {};
-    if (Clock::now() < settle) std::this_thread::sleep_until(settle);
-    more = port_->waitForReadyRead(0) || port_->bytesAvailable() > 0;
-  }
-  if (more) {
+  if (port_->bytesAvailable() > 0 || port_->waitForReadyRead(0)) {
     const int quiet = quietMillis(lineBaud_);
     const auto limit = Clock::now() + kOverrunLimit;
     port_->readAll();
     while (Clock::now() < limit && port_->waitForReadyRead(quiet)) port_->readAll();
   }
   port_->clear(QSerialPort::Input);
-  port_->readAll();
 }
 
 void Link::closePort() {

@@ -42,7 +42,8 @@ class Link {
   bool requestControl(const LineParams& params, ControlDelivery deliver);
   // Takes a copy of the record; false when the link has no session.
   bool send(const ArmRequest& request);
-  // Drops queued requests, closes the port, cancels every pending delivery.
+  // Drops queued requests, cancels every pending delivery and returns once the
+  // worker has closed the port.
   void close();
   // The parameters of the last control request (for the plain control form).
   LineParams lastParams() const;
@@ -80,7 +81,10 @@ class Link {
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable closed_;
+  uint64_t closedGeneration_ = 0;  // the port is closed for this and earlier generations
   std::deque<Job> jobs_;
+  std::atomic<bool> queued_{false};  // jobs_ is not empty (read without the lock)
   std::atomic<uint64_t> generation_{1};
   Session session_ = Session::Closed;
   LineParams lastParams_;
@@ -90,9 +94,6 @@ class Link {
   // Worker-thread state.
   std::unique_ptr<QSerialPort> port_;
   int32_t lineBaud_ = 9600;
-  // When the last reply ended on its expected count and a line end, the time it
-  // did: more of it could still be on the wire.
-  std::chrono::steady_clock::time_point endedOnCount_{};
   // A command without reply is still on the wire for a while after it was
   // handed over; the next command waits for it so the two stay apart.
   std::chrono::steady_clock::time_point lineFreeAt_{};
