@@ -1,0 +1,35 @@
+#include "files/remark_dialog.h"
+
+#include "platform/centre_window.h"
+#include "platform/run_dialog.h"
+#include "ui_REMARK_BOX.h"
+
+namespace files {
+
+RemarkDialog::RemarkDialog(QWidget* owner, const QString& caption, int maxLength)
+    : QDialog(owner), ui_(std::make_unique<Ui::REMARK_BOX>()) {
+  ui_->setupUi(this);
+  if (!caption.isNull()) setWindowTitle(caption);
+  ui_->text->setMaxLength(maxLength);
+  ui_->text->setFocus();
+  // The manual viewer answers help topics; without one Help stays greyed.
+  ui_->help->setEnabled(false);
+  adjustSize();
+  platform::centreWindow(this);
+  connect(ui_->ok, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 1); });
+  connect(ui_->cancel, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 2); });
+}
+
+RemarkDialog::~RemarkDialog() = default;
+
+QString RemarkDialog::text() const {
+  return ui_->text->text();
+}
+
+std::optional<QString> askText(QWidget* owner, const QString& caption, int maxLength) {
+  RemarkDialog dialog(owner, caption, maxLength);
+  if (platform::runDialog(dialog) != 1) return std::nullopt;
+  return dialog.text();
+}
+
+}  // namespace files
