@@ -1,7 +1,6 @@
 #include "files/iges_writer.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "files/fixed_number.h"
 #include "files/translate_records.h"
@@ -31,16 +30,24 @@ std::string hollerith(std::string_view text) {
   return h;
 }
 
-// The point's parameters, each with its delimiter.
-std::vector<std::string> pointParameters(const TranslatePoint& point) {
+// The point's parameter text "116,x,y,z;" and where each of its four
+// parameters (with its delimiter) ends.
+struct PointParameters {
+  std::string text;
+  size_t ends[4] = {};
+};
+
+const PointParameters& pointParameters(const TranslatePoint& point) {
   constexpr FixedFormat plain{6, 0, false, false};
-  std::vector<std::string> parameters{"116,"};
+  thread_local PointParameters parameters;
+  std::string& text = parameters.text;
+  text.assign("116,");
+  parameters.ends[0] = text.size();
   const float values[] = {point.x, point.y, point.z};
   for (int i = 0; i < 3; ++i) {
-    std::string text;
     appendFixed(text, values[i], plain);
     text.push_back(i < 2 ? ',' : ';');
-    parameters.push_back(std::move(text));
+    parameters.ends[i + 1] = text.size();
   }
   return parameters;
 }
@@ -107,14 +114,15 @@ void IgesWriter::appendGlobal(std::string& out, std::string_view fileName, bool 
 }
 
 unsigned IgesWriter::parameterRecords(const TranslatePoint& point) {
+  const PointParameters& parameters = pointParameters(point);
   unsigned records = 1;
-  size_t length = 0;
-  for (const std::string& parameter : pointParameters(point)) {
-    if (length + parameter.size() > parameterColumns) {
+  size_t recordStart = 0, previous = 0;
+  for (size_t end : parameters.ends) {
+    if (end - recordStart > parameterColumns) {
       ++records;
-      length = 0;
+      recordStart = previous;
     }
-    length += parameter.size();
+    previous = end;
   }
   return records;
 }
@@ -131,34 +139,38 @@ void IgesWriter::appendDirectoryEntry(std::string& out, unsigned k, unsigned par
   out += "     116                ";
   appendUnsigned(out, parameterRecords, 8);
   out += "                        ";
-  char label[16];
-  std::snprintf(label, sizeof label, "%8X", k);
-  out += label;
+  char label[8];
+  for (int i = 7; i >= 0; --i, k >>= 4)
+    label[i] = k != 0 || i == 7 ? "0123456789ABCDEF"[k & 15] : ' ';
+  out.append(label, sizeof label);
   out += "        ";
   closeRecord(out, start, 'D', ++directory_);
 }
 
 void IgesWriter::appendParameters(std::string& out, const TranslatePoint& point,
                                   unsigned directoryPointer) {
-  std::string pointer;
-  appendUnsigned(pointer, directoryPointer);
-  std::string data;
-  auto writeRecord = [&]() {
-    const size_t start = out.size();
-    out += data;
-    const size_t used = out.size() - start;
-    if (used + pointer.size() < dataColumns) out.append(dataColumns - pointer.size() - used, ' ');
-    out += pointer;
+  char pointer[16];
+  const int pointerWidth = std::snprintf(pointer, sizeof pointer, "%u", directoryPointer);
+  const PointParameters& parameters = pointParameters(point);
+  auto writeRecord = [&](size_t from, size_t to) {
+    const size_t used = to - from;
+    out.append(parameters.text, from, used);
+    if (used + static_cast<size_t>(pointerWidth) < dataColumns)
+      out.append(dataColumns - static_cast<size_t>(pointerWidth) - used, ' ');
+    out.append(pointer, static_cast<size_t>(pointerWidth));
     out.push_back('P');
     appendUnsigned(out, ++parameter_, 7, '0');
     out += "\r\n";
-    data.clear();
   };
-  for (const std::string& parameter : pointParameters(point)) {
-    if (data.size() + parameter.size() > parameterColumns) writeRecord();
-    data += parameter;
+  size_t recordStart = 0, previous = 0;
+  for (size_t end : parameters.ends) {
+    if (end - recordStart > parameterColumns) {
+      writeRecord(recordStart, previous);
+      recordStart = previous;
+    }
+    previous = end;
   }
-  writeRecord();
+  writeRecord(recordStart, previous);
 }
 
 void IgesWriter::appendTerminate(std::string& out) {

@@ -27,9 +27,42 @@ std::string_view takeWord(std::string_view& text) {
   return word;
 }
 
+// The plain decimal form "+0001.2345" of a point line with few enough digits
+// that a float division gives the correctly rounded value (both operands are
+// exact floats: at most 24 bits of digits and 10^k with k <= 10).
+bool readPlainDecimal(std::string_view word, float& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (word[0] == '+' || word[0] == '-') {
+    negative = word[0] == '-';
+    i = 1;
+  }
+  std::uint64_t digits = 0;
+  int decimals = 0, count = 0;
+  bool point = false;
+  for (; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 18) return false;
+      digits = digits * 10 + static_cast<unsigned>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || digits > (1u << 24) || decimals > 10) return false;
+  constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const float magnitude = static_cast<float>(digits) / powers[decimals];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 // A whole word as a finite number ("+0001.2345", "-2", "1e3").
 bool readNumber(std::string_view word, float& value) {
   if (word.empty()) return false;
+  if (readPlainDecimal(word, value)) return true;
   const char* first = word.data();
   const char* last = word.data() + word.size();
   if (*first == '+') {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -562,6 +564,25 @@ TEST(FixedNumber, AgreesWithPrintf) {
       files::appendFixed(actual, v, f.format);
       ASSERT_EQ(actual, expected) << f.spec << " of " << v;
     }
+  }
+}
+
+// Point lines are read as strtof reads their numbers.
+TEST(TranslateInput, NumbersAgreeWithStrtof) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> digits(1, 12), decimals(0, 11), pick(0, 9);
+  for (int i = 0; i < 20000; ++i) {
+    std::string word = rng() % 2 ? "+" : "-";
+    const int whole = digits(rng), fraction = decimals(rng);
+    for (int d = 0; d < whole; ++d) word += static_cast<char>('0' + pick(rng));
+    if (fraction > 0) word += '.';
+    for (int d = 0; d < fraction; ++d) word += static_cast<char>('0' + pick(rng));
+    const std::string line = "0001 " + word + " 0 0 0 0 0";
+    files::TranslatePoint point;
+    ASSERT_EQ(files::parseTranslateLine(line, false, point), files::TranslateLineKind::Point)
+        << line;
+    const float expected = std::strtof(word.c_str(), nullptr);
+    ASSERT_EQ(std::memcmp(&point.x, &expected, sizeof expected), 0) << word;
   }
 }
 
