@@ -1,0 +1,132 @@
+#include "link/comm_library.h"
+
+#include "platform/message_box.h"
+
+namespace {
+
+extern "C" {
+int32_t noVersion(KelmWindow) {
+  return 0;
+}
+int32_t noControl(KelmWindow, int32_t, KelmControlCallback) {
+  return 0;
+}
+int32_t noControlEx(KelmWindow, CommSettings*, KelmControlCallbackEx) {
+  return 0;
+}
+int32_t noSend(KelmWindow, ArmRequest*) {
+  return 0;
+}
+void noClose(KelmWindow) {}
+int32_t noDialog(KelmWindow) {
+  return 0;
+}
+}
+
+}  // namespace
+
+CommLibrary::CommLibrary() {
+  installDoNothing();
+}
+
+CommLibrary::~CommLibrary() {
+  unload();
+}
+
+bool CommLibrary::bind(const QString& baseName) {
+  module_.unload();
+  if (!module_.load(baseName)) {
+    installDoNothing();
+    reportMissing();
+    return false;
+  }
+  return bindLoaded();
+}
+
+bool CommLibrary::bindFile(const QString& path) {
+  module_.unload();
+  if (!module_.loadFile(path)) {
+    installDoNothing();
+    reportMissing();
+    return false;
+  }
+  return bindLoaded();
+}
+
+bool CommLibrary::bindLoaded() {
+  auto versionFn = reinterpret_cast<KelmVersionFn>(module_.symbol("KelmVersion"));
+  auto controlFn = reinterpret_cast<KelmGetControlCommFn>(module_.symbol("KelmGetControlComm"));
+  auto controlExFn =
+      reinterpret_cast<KelmGetControlCommExFn>(module_.symbol("KelmGetControlCommEx"));
+  auto sendFn = reinterpret_cast<KelmSendCommandFn>(module_.symbol("KelmSendCommand"));
+  auto closeFn = reinterpret_cast<KelmCloseCommFn>(module_.symbol("KelmCloseComm"));
+  auto dialogFn = reinterpret_cast<KelmCommDialogBoxFn>(module_.symbol("KelmCommDialogBox"));
+
+  const int32_t version = versionFn ? versionFn(nullptr) : 0;
+  const bool useEx = version >= kExFormVersion && controlExFn != nullptr;
+  const bool controlPresent = useEx || controlFn != nullptr;
+  if (!sendFn || !closeFn || !dialogFn || !controlPresent) {
+    installDoNothing();
+    module_.unload();
+    reportMissing();
+    return false;
+  }
+  versionFn_ = versionFn ? versionFn : &noVersion;
+  getControlFn_ = controlFn ? controlFn : &noControl;
+  getControlExFn_ = controlExFn ? controlExFn : &noControlEx;
+  sendFn_ = sendFn;
+  closeFn_ = closeFn;
+  dialogFn_ = dialogFn;
+  version_ = version;
+  useEx_ = useEx;
+  bound_ = true;
+  return true;
+}
+
+void CommLibrary::installDoNothing() {
+  bound_ = false;
+  useEx_ = false;
+  version_ = 0;
+  versionFn_ = &noVersion;
+  getControlFn_ = &noControl;
+  getControlExFn_ = &noControlEx;
+  sendFn_ = &noSend;
+  closeFn_ = &noClose;
+  dialogFn_ = &noDialog;
+}
+
+void CommLibrary::unload() {
+  installDoNothing();
+  module_.unload();
+}
+
+void CommLibrary::reportMissing() {
+  platform::messageBox(nullptr, QStringLiteral("KELMCOMM.DLL Missing or Corrupted"),
+                       QStringLiteral("Init"), platform::MB_OK | platform::MB_SYSTEMMODAL);
+}
+
+int32_t CommLibrary::queryVersion(KelmWindow window) const {
+  return versionFn_(window);
+}
+
+int32_t CommLibrary::getControl(KelmWindow window, int32_t port,
+                                KelmControlCallback callback) const {
+  return getControlFn_(window, port, callback);
+}
+
+int32_t CommLibrary::getControlEx(KelmWindow window, CommSettings* settings,
+                                  KelmControlCallbackEx callback) const {
+  return getControlExFn_(window, settings, callback);
+}
+
+int32_t CommLibrary::sendCommand(KelmWindow window, ArmRequest* request) const {
+  return sendFn_(window, request);
+}
+
+void CommLibrary::closeComm(KelmWindow window) const {
+  closeFn_(window);
+}
+
+int32_t CommLibrary::commDialogBox(KelmWindow window) const {
+  return dialogFn_(window);
+}

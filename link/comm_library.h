@@ -1,0 +1,66 @@
+// The program's binding of the communications library (libkelmcomm): the six
+// entry points, looked up at start. When the library or one of the entries the
+// program needs is missing, do-nothing functions take their place, the user is
+// told once, and the program runs off line.
+#pragma once
+
+#include <cstdint>
+
+#include <QString>
+
+#include "comm/kelmcomm_api.h"
+#include "platform/module.h"
+
+class CommLibrary {
+ public:
+  // The first version whose extended control form reports the port parameters.
+  static constexpr int32_t kExFormVersion = 214;
+
+  CommLibrary();
+  ~CommLibrary();
+  CommLibrary(const CommLibrary&) = delete;
+  CommLibrary& operator=(const CommLibrary&) = delete;
+
+  // Binds the library by base name from the program folder ("kelmcomm").
+  // Returns true when bound; otherwise the do-nothing functions are installed
+  // and "KELMCOMM.DLL Missing or Corrupted" is shown (caption "Init",
+  // system-modal).
+  bool bind(const QString& baseName = QStringLiteral("kelmcomm"));
+  // The same from a module file path.
+  bool bindFile(const QString& path);
+  // Installs the do-nothing functions first, then unloads the module.
+  void unload();
+
+  bool isBound() const { return bound_; }
+  // KelmVersion(0) at bind time; 0 without the entry.
+  int32_t version() const { return version_; }
+  // Control is requested with the extended form: version >= 214 and the entry present.
+  bool usesExForm() const { return useEx_; }
+  // A control operation of the library (not a do-nothing one) is installed.
+  bool hasControl() const { return bound_; }
+
+  // The library's entries (or the do-nothing ones).
+  int32_t queryVersion(KelmWindow window) const;
+  int32_t getControl(KelmWindow window, int32_t port, KelmControlCallback callback) const;
+  int32_t getControlEx(KelmWindow window, CommSettings* settings,
+                       KelmControlCallbackEx callback) const;
+  int32_t sendCommand(KelmWindow window, ArmRequest* request) const;
+  void closeComm(KelmWindow window) const;
+  int32_t commDialogBox(KelmWindow window) const;
+
+ private:
+  bool bindLoaded();
+  void installDoNothing();
+  void reportMissing();
+
+  platform::Module module_;
+  bool bound_ = false;
+  bool useEx_ = false;
+  int32_t version_ = 0;
+  KelmVersionFn versionFn_ = nullptr;
+  KelmGetControlCommFn getControlFn_ = nullptr;
+  KelmGetControlCommExFn getControlExFn_ = nullptr;
+  KelmSendCommandFn sendFn_ = nullptr;
+  KelmCloseCommFn closeFn_ = nullptr;
+  KelmCommDialogBoxFn dialogFn_ = nullptr;
+};

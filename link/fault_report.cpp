@@ -1,0 +1,113 @@
+// Controller faults: the operator's message and the fault log collection.
+#include "config/settings_record.h"
+#include "link/fault_table.h"
+#include "link/request_engine.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kErrorCaption = 149;
+constexpr int kWarningCaption = 173;
+
+}  // namespace
+
+void RequestEngine::reportFault(QWidget* owner, int32_t status) {
+  // One fault message at a time: faults from replies handled while it is open are dropped.
+  if (faultShown_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(faultShown_);
+
+  if (settings_.controllerVersion >= FaultLog::kFirstVersion) faultLog_.faultPending.set();
+  const FaultInfo fault = decodeFault(status);
+  if (fault.kind == FaultKind::none) return;
+  const QString message = faultMessage(fault);
+  const unsigned notice = platform::MB_OK | platform::MB_ICONEXCLAMATION | platform::MB_TASKMODAL;
+  switch (fault.kind) {
+    case FaultKind::errorNotice:
+      platform::messageBox(owner, message, res::loadText(kErrorCaption), notice);
+      break;
+    case FaultKind::warningNotice:
+      platform::messageBox(owner, message, res::loadText(kWarningCaption), notice);
+      break;
+    case FaultKind::offlineQuestion:
+      if (platform::messageBox(ownerWidget_, message, res::loadText(kErrorCaption),
+                               platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
+                                   platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL) ==
+          platform::IDYES)
+        goOffline();
+      break;
+    case FaultKind::none:
+      break;
+  }
+}
+
+void RequestEngine::pollFaultLog() {
+  if (settings_.controllerVersion < FaultLog::kFirstVersion) return;
+  if (faultLog_.collecting &&
+      std::chrono::steady_clock::now() - faultLog_.collectionStart > FaultLog::kCollectionLimit) {
+    // Replies that never came: give up on this one so logging goes on.
+    faultLog_.clearCollection();
+    ++faultLog_.collectionNumber;
+  }
+  // A collection starts only on line (off line nothing would be sent) and
+  // never beside another one.
+  if (faultLog_.faultPending.isSet() && !faultLog_.collecting && faultLog_.faultRecordCount == 0 &&
+      link_.online)
+    startFaultCollection();
+  if (faultLog_.faultRecordsComplete.isSet() && faultLog_.faultStatsReceived.isSet()) {
+    writeFaultLogEntry();
+    faultLog_.clearCollection();
+  }
+}
+
+void RequestEngine::startFaultCollection() {
+  faultLog_.collecting = true;
+  faultLog_.collectionStart = std::chrono::steady_clock::now();
+  const uint32_t number = ++faultLog_.collectionNumber;
+  auto current = [this, number] {
+    return faultLog_.collecting && faultLog_.collectionNumber == number;
+  };
+  for (int i = 0; i < 7; ++i) {
+    sendRequest(nullptr, cmd::faultRecord, [this, current](CompletedRequest& r) {
+      if (current()) return onFaultRecordReply(r);
+      r.record.taken = 0;
+      return 0;
+    });
+  }
+  sendRequest(nullptr, cmd::faultStats, [this, current](CompletedRequest& r) {
+    if (current()) return onFaultStatsReply(r);
+    r.record.taken = 0;
+    return 0;
+  });
+  faultLog_.faultPending.reset();
+}
+
+int RequestEngine::onFaultRecordReply(CompletedRequest& reply) {
+  std::array<uint32_t, 7> values;
+  if (parseFaultRecord(reply.reply(), values))
+    faultLog_.faultRecords[faultLog_.faultRecordCount].values = values;
+  if (faultLog_.faultRecordCount == 6)
+    faultLog_.faultRecordsComplete.set();
+  else
+    ++faultLog_.faultRecordCount;
+  reply.record.taken = 0;
+  return 0;
+}
+
+int RequestEngine::onFaultStatsReply(CompletedRequest& reply) {
+  std::array<uint32_t, 9> stats;
+  if (parseFaultStats(reply.reply(), stats)) faultLog_.faultStats = stats;
+  reply.record.taken = 0;
+  faultLog_.faultStatsReceived.set();
+  return 0;
+}
+
+void RequestEngine::writeFaultLogEntry() {
+  if (settings_.controllerVersion < FaultLog::kFirstVersion) return;
+  appendFaultLogEntry(faultLogPath(),
+                      formatFaultLogEntry(faultLog_, settings_, QDateTime::currentDateTime()));
+}

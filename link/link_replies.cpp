@@ -1,0 +1,257 @@
+// The link's own reply handlers: positions, status, port parameters and the
+// small ones.
+#include <cmath>
+#include <ctime>
+
+#include "config/settings_record.h"
+#include "link/request_engine.h"
+#include "link/tip_values.h"
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+}  // namespace
+
+void RequestEngine::applyButtonsAndDirection() {
+  sample_.front = (sample_.status & 2) != 0;
+  sample_.back = (sample_.status & 1) != 0;
+  const double a = double(sample_.a) * kDegree;
+  const double b = double(sample_.b) * kDegree;
+  sample_.i = static_cast<float>(std::sin(a) * std::sin(b));
+  sample_.j = static_cast<float>(-std::cos(a) * std::sin(b));
+  sample_.k = static_cast<float>(std::cos(b));
+}
+
+int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand command) {
+  std::string_view text = reply.reply();
+  if (text.size() < positionReplyMinimum(command)) return -1;
+  text = checkedReplyText(text);
+  int32_t status = 0;
+  if (parseStatusWord(text, status)) {
+    sample_.status = status;
+    if (hasFaultCode(status)) reportFault(ownerWidget_, status);
+  }
+  // The next request is on its way while this one is read.
+  pollNext(window_.data());
+  const bool lockAngles = settings_.lockAngles != 0;
+  PositionNumbers n;
+  int fields = 0;
+  if (!parsePositionNumbers(text, command, lockAngles, n, fields)) return -1;
+  sample_.x = n.x;
+  sample_.y = n.y;
+  sample_.z = n.z;
+  if (!lockAngles) {
+    sample_.a = n.a;
+    sample_.b = n.b;
+    sample_.c = n.c;
+  }
+  if (command != PositionCommand::P) {
+    sample_.option1 = n.option1;
+    sample_.option2 = n.option2;
+  }
+  applyButtonsAndDirection();
+  return 0;
+}
+
+int RequestEngine::onCertificationPositionReply(CompletedRequest& reply) {
+  const std::string_view text = reply.reply();
+  int32_t status = 0;
+  if (parseStatusWord(text, status)) {
+    sample_.status = status;
+    if (hasFaultCode(status)) reportFault(ownerWidget_, status);
+  }
+  pollNext(window_.data());
+  PositionNumbers n;
+  int fields = 0;
+  if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) return -1;
+  sample_.x = n.x;
+  sample_.y = n.y;
+  sample_.z = n.z;
+  sample_.a = n.a;
+  sample_.b = n.b;
+  sample_.c = n.c;
+  if (hooks_.stepGaugeStartX)
+    if (const auto startX = hooks_.stepGaugeStartX()) sample_.x -= *startX;
+  applyButtonsAndDirection();
+  return 0;
+}
+
+int RequestEngine::onBallBarReply(CompletedRequest& reply) {
+  const std::string_view text = reply.reply();
+  int32_t status = 0;
+  if (parseStatusWord(text, status)) {
+    sample_.status = status;
+    if (status > 3) reportFault(ownerWidget_, status);
+  }
+  pollNext(window_.data());
+  BallBarNumbers n;
+  if (!parseBallBarNumbers(text, n)) return -1;
+  sample_.x = n.x;
+  sample_.y = n.y;
+  sample_.z = n.z;
+  sample_.a = n.a;
+  sample_.b = n.b;
+  sample_.c = n.c;
+  sample_.barLength = n.barLength;
+  sample_.temperature = n.temperature;
+  applyButtonsAndDirection();
+  return 0;
+}
+
+int RequestEngine::onStatusReply(CompletedRequest& reply) {
+  const double unitBefore = settings_.unitFactor;
+  TipTable& tips = settings_.tipTable;
+
+  // Fields the reply does not hold keep their values; an unreadable version
+  // counts as version 0.
+  StatusReply s;
+  s.status = sample_.status;
+  s.version = 0.0f;
+  s.serialNumber = {};
+  std::memcpy(s.serialNumber.data(), settings_.armSerial.c_str(), settings_.armSerial.length());
+  s.calibrationDate = {};
+  std::memcpy(s.calibrationDate.data(), settings_.calibrationDate.c_str(),
+              settings_.calibrationDate.length());
+  s.optionFlags = settings_.controllerOptions;
+  s.unitFactor = settings_.unitFactor;
+  s.temperature = sample_.temperature;
+  s.tipOffsets = tips.tipOffsets;
+  s.currentTip = tips.currentTip;
+  s.currentTipError = tips.currentTipError;
+  const PoseRecord& pose = settings_.alignment.pose;
+  s.pose = {pose.x, pose.y, pose.z, pose.a, pose.b, pose.c};
+  const int fields = parseStatusReply(reply.reply(), s);
+
+  if (fields >= status_field::kStatus) {
+    sample_.status = s.status;
+    if (hasFaultCode(s.status)) reportFault(ownerWidget_, s.status);
+  }
+  sample_.temperature = s.temperature;
+  tips.tipOffsets = s.tipOffsets;
+  // A tip number outside 0..3 would index past the tip table: it is not taken.
+  if (s.currentTip >= 0 && s.currentTip <= 3) tips.currentTip = s.currentTip;
+  tips.currentTipError = s.currentTipError;
+  settings_.armSerial = std::string_view(s.serialNumber.data());
+  settings_.calibrationDate = std::string_view(s.calibrationDate.data());
+  setAlignmentPose(settings_.alignment,
+                   PoseRecord{s.pose[0], s.pose[1], s.pose[2], s.pose[3], s.pose[4], s.pose[5]});
+
+  const int32_t version = controllerVersionNumber(s.version);
+  if (version < 101 || version > 999) {
+    settings_.controllerVersion = 100;
+    return -1;
+  }
+  settings_.controllerVersion = version;
+
+  settings_.controllerOptions = s.optionFlags;
+  if (version == 101) {
+    settings_.auxSwitchActive = s.optionFlags;
+  } else {
+    settings_.auxSwitchActive = (s.optionFlags >> 15) & 1;
+    settings_.endStopWarning = (s.optionFlags >> 14) & 1;
+    settings_.controllerBeeps = (s.optionFlags >> 13) & 1;
+  }
+
+  const double unit = s.unitFactor <= 25.0 ? 1.0 : 25.4;
+  settings_.unitFactor = unit;
+  if (unit != unitBefore) {
+    units_.unitsChanged = true;
+    settings_.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
+    if (unit == 1.0) {
+      sample_.x /= 25.4f;
+      sample_.y /= 25.4f;
+      sample_.z /= 25.4f;
+    } else {
+      sample_.x *= 25.4f;
+      sample_.y *= 25.4f;
+      sample_.z *= 25.4f;
+    }
+    if (hooks_.repaintBuffer) hooks_.repaintBuffer();
+  }
+  units_.unitsChangePending = false;
+
+  applyProbeName(tips, tips.currentTip == 3 && hooks_.libraryProbeName ? hooks_.libraryProbeName()
+                                                                       : std::nullopt);
+  link_.titleInfo = QString::fromLatin1(tips.probeName.data());
+
+  if (needsTipRounding(version)) {
+    roundTipValues(tips, settings_.unitFactor);
+  } else if (version >= 470) {
+    for (int tip = 0; tip < 4; ++tip) sendRequest(nullptr, cmd::tipQuery(tip), tipQueryHandler());
+  }
+
+  if (link_.firstStatus) {
+    if ((version >= 480 && version <= 699) || version >= 714)
+      sendRequest(nullptr, cmd::firstStatusStamp(std::time(nullptr)),
+                  [this](CompletedRequest& r) { return onFirstStatusReply(r); });
+    else
+      link_.firstStatus = false;
+  }
+
+  updateTitle();
+  return 0;
+}
+
+int RequestEngine::onProbeThreadStatusReply(CompletedRequest& reply) {
+  onStatusReply(reply);
+  if (hooks_.signalProbeReply) hooks_.signalProbeReply();
+  return 0;
+}
+
+int RequestEngine::onPortParameterReply(CompletedRequest& reply) {
+  PortParameters p;
+  if (parsePortParameters(reply.reply(), p)) {
+    settings_.baud = p.baud;
+    settings_.parity = p.parity;
+    settings_.dataBits = p.dataBits;
+    settings_.stopBits = p.stopBits;
+  }
+  return 0;
+}
+
+int RequestEngine::onStatusOnlyReply(CompletedRequest& reply) {
+  int32_t status = 0;
+  if (parseStatusWord(checkedReplyText(reply.reply()), status) && hasFaultCode(status))
+    reportFault(ownerWidget_, status);
+  return 0;
+}
+
+int RequestEngine::onLinkClosingReply(CompletedRequest&) {
+  closeLink();
+  return 0;
+}
+
+int RequestEngine::onFirstStatusReply(CompletedRequest&) {
+  link_.firstStatus = false;
+  return 0;
+}
+
+int RequestEngine::onTipQueryReply(CompletedRequest& reply) {
+  TipReply tip;
+  if (parseTipQueryReply(reply.reply(), tip) && storeTipReply(settings_.tipTable, tip) &&
+      needsTipRounding(settings_.controllerVersion))
+    roundTipValues(settings_.tipTable, settings_.unitFactor);
+  if (hooks_.signalProbeReply) hooks_.signalProbeReply();
+  return 0;
+}
+
+ReplyHandler RequestEngine::statusHandler() {
+  return [this](CompletedRequest& r) { return onStatusReply(r); };
+}
+
+ReplyHandler RequestEngine::statusOnlyHandler() {
+  return [this](CompletedRequest& r) { return onStatusOnlyReply(r); };
+}
+
+ReplyHandler RequestEngine::linkClosingHandler() {
+  return [this](CompletedRequest& r) { return onLinkClosingReply(r); };
+}
+
+ReplyHandler RequestEngine::tipQueryHandler() {
+  return [this](CompletedRequest& r) { return onTipQueryReply(r); };
+}
+
+ReplyHandler RequestEngine::acceptHandler() {
+  return &RequestEngine::acceptReply;
+}

@@ -1,0 +1,160 @@
+#include "link/reply_parsers.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "link/reply_scanner.h"
+
+std::string_view replyText(const char* reply, std::size_t size) {
+  const void* end = std::memchr(reply, '\0', size);
+  const std::size_t length =
+      end ? static_cast<std::size_t>(static_cast<const char*>(end) - reply) : size;
+  return std::string_view(reply, length);
+}
+
+std::string_view checkedReplyText(std::string_view text) {
+  return text.substr(0, kCheckedReplyChars);
+}
+
+bool parseStatusWord(std::string_view text, int32_t& status) {
+  ReplyScanner scan(text);
+  return scan.readInt(status);
+}
+
+std::size_t positionReplyMinimum(PositionCommand command) {
+  switch (command) {
+    case PositionCommand::P:
+      return 74;
+    case PositionCommand::K:
+      return 90;
+    case PositionCommand::F:
+      return 96;
+  }
+  return 74;
+}
+
+bool parsePositionNumbers(std::string_view text, PositionCommand command, bool lockAngles,
+                          PositionNumbers& n, int& fields) {
+  ReplyScanner scan(text);
+  scan.skipInt();
+  scan.readFloat(n.x);
+  scan.readFloat(n.y);
+  scan.readFloat(n.z);
+  if (lockAngles) {
+    scan.skipFloat();
+    scan.skipFloat();
+    scan.skipFloat();
+  } else {
+    scan.readFloat(n.a);
+    scan.readFloat(n.b);
+    scan.readFloat(n.c);
+  }
+  const bool withOptions = command != PositionCommand::P;
+  if (withOptions) {
+    scan.readFloat(n.option1);
+    scan.readFloat(n.option2);
+  }
+  fields = scan.fields();
+  const int expected = (lockAngles ? 3 : 6) + (withOptions ? 2 : 0);
+  return fields == expected;
+}
+
+bool parseBallBarNumbers(std::string_view text, BallBarNumbers& n) {
+  ReplyScanner scan(text);
+  scan.skipInt();
+  for (float* f : {&n.x, &n.y, &n.z, &n.a, &n.b, &n.c, &n.barLength, &n.temperature})
+    scan.readFloat(*f);
+  return scan.fields() == 8;
+}
+
+int parseStatusReply(std::string_view text, StatusReply& r) {
+  ReplyScanner scan(text);
+  scan.readInt(r.status);
+  for (int w = 0; w < 5; ++w) scan.skipWord();
+  scan.readFloat(r.version);
+  scan.skipWord();
+  scan.skipWord();
+  scan.readWord(r.serialNumber.data(), r.serialNumber.size());
+  scan.skipWord();
+  scan.skipWord();
+  scan.readWord(r.calibrationDate.data(), r.calibrationDate.size());
+  scan.readInt(r.optionFlags);
+  scan.readDouble(r.unitFactor);
+  scan.readFloat(r.temperature);
+  for (auto& tip : r.tipOffsets)
+    for (float& v : tip) scan.readFloat(v);
+  scan.readInt(r.currentTip);
+  scan.readFloat(r.currentTipError);
+  for (float& v : r.pose) scan.readFloat(v);
+  return scan.fields();
+}
+
+int32_t controllerVersionNumber(float version) {
+  const double scaled = std::ceil(static_cast<double>(version) * 99.9);
+  if (!(scaled > -1e6 && scaled < 1e6)) return 0;
+  return static_cast<int32_t>(scaled);
+}
+
+bool parsePortParameters(std::string_view text, PortParameters& p) {
+  ReplyScanner scan(text);
+  PortParameters read;
+  scan.readInt(read.baud);
+  scan.readChar(read.parity);
+  scan.readInt(read.dataBits);
+  scan.readInt(read.stopBits);
+  if (scan.fields() != 4) return false;
+  p = read;
+  return true;
+}
+
+bool parseFaultRecord(std::string_view text, std::array<uint32_t, 7>& record) {
+  ReplyScanner scan(text);
+  std::array<uint32_t, 7> read{};
+  for (uint32_t& v : read) scan.readHex(v);
+  if (scan.fields() != 7) return false;
+  record = read;
+  return true;
+}
+
+bool parseFaultStats(std::string_view text, std::array<uint32_t, 9>& stats) {
+  ReplyScanner scan(text);
+  int32_t status = 0;
+  std::array<uint32_t, 9> read{};
+  scan.readInt(status);
+  for (uint32_t& v : read) scan.readHex(v);
+  if (scan.fields() != 10) return false;
+  stats = read;
+  return true;
+}
+
+bool parseTipQueryReply(std::string_view text, TipReply& reply) {
+  ReplyScanner scan(text);
+  TipReply read;
+  scan.readUInt(read.tip);
+  scan.readDouble(read.x);
+  scan.readDouble(read.y);
+  scan.readDouble(read.z);
+  scan.readDouble(read.error);
+  if (scan.fields() != 5) return false;
+  reply = read;
+  return true;
+}
+
+bool parseTipSetReply(std::string_view text, int32_t& status, TipReply& reply) {
+  ReplyScanner scan(text);
+  if (!scan.readInt(status)) return false;
+  TipReply read;
+  float x = 0, y = 0, z = 0, e = 0;
+  scan.readUInt(read.tip);
+  scan.readFloat(x);
+  scan.readFloat(y);
+  scan.readFloat(z);
+  scan.readFloat(e);
+  if (scan.fields() != 6) return false;
+  read.x = x;
+  read.y = y;
+  read.z = z;
+  read.error = e;
+  reply = read;
+  return true;
+}

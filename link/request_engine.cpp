@@ -1,0 +1,509 @@
+#include "link/request_engine.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "config/settings_record.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+
+namespace {
+
+// Text entries of the link.
+constexpr int kOfflineTitle = 156;
+constexpr int kGettingControlTitle = 157;
+constexpr int kOnlineTitle = 158;
+constexpr int kResetQuestion = 164;
+constexpr int kTimeoutQuestion = 166;
+constexpr int kCaption = 167;
+constexpr int kArmNotConnected = 168;
+constexpr int kPortUnavailable = 169;
+constexpr int kGettingInfo = 303;
+
+// Link timer periods.
+constexpr int kConnectedTick = 110;
+constexpr int kFirstRetry = 500;
+constexpr int kRetry = 1000;
+constexpr int kResetRetry = 2000;
+
+// The library calls the control callback on the window's thread with no
+// context of its own; it reaches the engine of the running program.
+RequestEngine* controlTarget = nullptr;
+
+extern "C" void controlCallbackPlain(uint32_t status) {
+  if (controlTarget) controlTarget->onControlResult(status, nullptr);
+}
+
+extern "C" void controlCallbackEx(CommSettings* settings) {
+  if (controlTarget && settings) controlTarget->onControlResult(0, settings);
+}
+
+uintptr_t keyOf(const ArmRequest& record) {
+  return reinterpret_cast<uintptr_t>(record.owner);
+}
+
+}  // namespace
+
+RequestEngine::RequestEngine(CommLibrary& library, SettingsRecord& settings, LinkState& link,
+                             PositionSample& sample, UnitChangeFlags& units, FaultLog& faultLog,
+                             QObject* parent)
+    : QObject(parent),
+      library_(library),
+      settings_(settings),
+      link_(link),
+      sample_(sample),
+      units_(units),
+      faultLog_(faultLog),
+      linkTimer_(this) {
+  controlTarget = this;
+  connect(&linkTimer_, &QTimer::timeout, this, &RequestEngine::onLinkTimer);
+  link_.offlineText = res::loadText(kOfflineTitle);
+  link_.gettingControlText = res::loadText(kGettingControlTitle);
+  link_.onlineText = res::loadText(kOnlineTitle);
+}
+
+RequestEngine::~RequestEngine() {
+  if (controlTarget == this) controlTarget = nullptr;
+}
+
+void RequestEngine::setWindow(QObject* window, QWidget* ownerWidget) {
+  window_ = window;
+  ownerWidget_ = ownerWidget;
+}
+
+// ---------------------------------------------------------------- sending
+
+int RequestEngine::sendRequest(QObject* owner, const char* command, ReplyHandler handler,
+                               uint32_t replyLength, uint32_t timeoutMs, uint32_t retries) {
+  return send(owner, command, std::move(handler), replyLength, timeoutMs, retries, false);
+}
+
+int RequestEngine::sendRequest(QObject* owner, const CommandSpec& command, ReplyHandler handler) {
+  return send(owner, command.text, std::move(handler), command.replyLength, command.timeoutMs,
+              command.retries, false);
+}
+
+int RequestEngine::sendRequest(QObject* owner, const FormattedCommand& command,
+                               ReplyHandler handler) {
+  return send(owner, command.c_str(), std::move(handler), command.replyLength, command.timeoutMs,
+              command.retries, false);
+}
+
+int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handler,
+                        uint32_t replyLength, uint32_t timeoutMs, uint32_t retries, bool position) {
+  if (!link_.online) return 1;
+  if (timeoutMs == 0 && replyLength != 0) {
+    // A baud rate that is no rate at all is taken as the line's usual 9600.
+    const uint32_t baud = settings_.baud > 0 ? static_cast<uint32_t>(settings_.baud) : 9600u;
+    timeoutMs = replyLength * 8000u / baud + static_cast<uint32_t>(settings_.linkTimeBase);
+  }
+  // Each send builds its own record, so another thread may send at the same time.
+  ArmRequest record{};
+  record.window = static_cast<KelmWindow>(window_.data());
+  record.timeoutMs = timeoutMs;
+  record.retries = retries;
+  record.replyLength = replyLength;
+  std::strncpy(record.command, command ? command : "", sizeof record.command - 1);
+  record.mode = record.command[0] != '\0' && record.command[1] == 'O' ? 3u : 0u;
+  // The owner slot carries the request's key; the owner itself is watched here,
+  // so a reply for a window that has closed never reaches it.
+  uintptr_t key;
+  {
+    std::lock_guard lock(pendingMutex_);
+    key = nextKey_++;
+    pending_.emplace(key, Pending{QPointer<QObject>(owner), std::move(handler), position});
+    if (position) ++positionsInFlight_;
+  }
+  record.owner = reinterpret_cast<KelmWindow>(key);
+  if (library_.sendCommand(record.window, &record) != 0) return 1;
+  std::lock_guard lock(pendingMutex_);
+  auto it = pending_.find(key);
+  if (it != pending_.end()) {
+    if (it->second.position) --positionsInFlight_;
+    pending_.erase(it);
+  }
+  return 0;
+}
+
+int RequestEngine::outstandingRequests() const {
+  std::lock_guard lock(pendingMutex_);
+  return static_cast<int>(pending_.size());
+}
+
+int RequestEngine::outstandingPositionRequests() const {
+  std::lock_guard lock(pendingMutex_);
+  return positionsInFlight_;
+}
+
+void RequestEngine::pollNext(QObject* owner) {
+  settings_.triggerMode = settings_.requestedTriggerMode;
+  if (link_.pollingSuspended) return;
+  {
+    // One position request at a time, whoever asks.
+    std::lock_guard lock(pendingMutex_);
+    if (positionsInFlight_ > 0) return;
+  }
+  const int trigger =
+      settings_.triggerMode >= 0 && settings_.triggerMode <= 2 ? settings_.triggerMode : 0;
+  static constexpr const CommandSpec* kByTrigger[3] = {&cmd::positionP, &cmd::positionK,
+                                                       &cmd::positionF};
+  static constexpr PositionCommand kKind[3] = {PositionCommand::P, PositionCommand::K,
+                                               PositionCommand::F};
+  const CommandSpec* command = kByTrigger[trigger];
+  ReplyHandler handler;
+  auto positionHandler = [this](PositionCommand kind) {
+    return [this, kind](CompletedRequest& r) { return onPositionReply(r, kind); };
+  };
+  switch (settings_.collectionMode) {
+    case 1:  // stream
+    case 2:  // locked plane
+      if (trigger == 2) {
+        handler = positionHandler(PositionCommand::F);
+      } else {
+        const ReplyHandler& own =
+            settings_.collectionMode == 1 ? hooks_.streamHandler : hooks_.lockedPlaneHandler;
+        handler = own ? own : positionHandler(kKind[trigger]);
+      }
+      break;
+    default:  // single point
+      if (settings_.certificationMode == certificationBallBar) {
+        command = &cmd::positionF;
+        handler = [this](CompletedRequest& r) { return onBallBarReply(r); };
+      } else if (settings_.certificationMode == certificationStepGauge ||
+                 settings_.certificationMode == certificationSphereToSphere) {
+        command = &cmd::positionP;
+        handler = [this](CompletedRequest& r) { return onCertificationPositionReply(r); };
+      } else {
+        handler = positionHandler(kKind[trigger]);
+      }
+      break;
+  }
+  send(owner, command->text, std::move(handler), command->replyLength, command->timeoutMs,
+       command->retries, true);
+}
+
+// ---------------------------------------------------------------- completions
+
+bool RequestEngine::handleEvent(QEvent* event) {
+  if (event == nullptr || event->type() != CommNotifyEvent::kType) return false;
+  onRequestComplete(static_cast<CommNotifyEvent*>(event)->record());
+  return true;
+}
+
+void RequestEngine::onRequestComplete(ArmRequest* libraryRecord) {
+  if (libraryRecord == nullptr) return;
+  // This completion's own copy: nested message loops (a question, a fault
+  // message) may complete other requests before this one is done.
+  CompletedRequest done;
+  std::memcpy(&done.record, libraryRecord, sizeof done.record);
+  libraryRecord->taken = 0;
+  done.record.reply[sizeof done.record.reply - 1] = '\0';
+
+  Pending pending;
+  {
+    std::lock_guard lock(pendingMutex_);
+    auto it = pending_.find(keyOf(done.record));
+    // A request of a link that was closed since: its completion is dropped.
+    if (it == pending_.end()) return;
+    pending = std::move(it->second);
+    pending_.erase(it);
+    if (pending.position) --positionsInFlight_;
+  }
+  done.owner = pending.owner.data();
+  link_.lastReply = done.record;
+
+  if (done.record.status & KELM_STATUS_TIMEOUT) {
+    closeLink();
+    if (!link_.timeoutPromptOpen) {
+      snapshot_ = Snapshot{done.record, pending.handler, pending.position};
+      askTimeoutQuestion(QuestionVariant::timeout);
+    }
+    return;
+  }
+  if (pending.handler && pending.handler(done) != 0) {
+    closeLink();
+    if (link_.timeoutPromptOpen) return;
+    snapshot_ = Snapshot{done.record, pending.handler, pending.position};
+    askTimeoutQuestion(QuestionVariant::handler);
+  }
+  dispatchButtons();
+}
+
+void RequestEngine::askTimeoutQuestion(QuestionVariant variant) {
+  link_.timeoutPromptOpen = true;
+  const int answer =
+      platform::messageBox(ownerWidget_, res::loadText(kTimeoutQuestion), res::loadText(kCaption),
+                           platform::MB_ABORTRETRYIGNORE | platform::MB_ICONEXCLAMATION |
+                               platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL);
+  link_.timeoutPromptOpen = false;
+  switch (answer) {
+    case platform::IDRETRY:
+      link_.resendPending = true;
+      if (requestControl() == 0 && variant == QuestionVariant::timeout) updateTitle();
+      break;
+    case platform::IDABORT:
+      link_.online = false;
+      updateTitle();
+      if (variant == QuestionVariant::handler) closeLink();
+      break;
+    default:  // Ignore
+      requestControl();
+      break;
+  }
+}
+
+void RequestEngine::dispatchButtons() {
+  if (hooks_.dispatchButtons) hooks_.dispatchButtons();
+}
+
+void RequestEngine::closeLink() {
+  library_.closeComm(static_cast<KelmWindow>(window_.data()));
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.clear();
+    positionsInFlight_ = 0;
+  }
+  link_.gettingControl = false;
+  // The replies of a running fault collection will not come any more.
+  if (faultLog_.collecting) {
+    faultLog_.clearCollection();
+    ++faultLog_.collectionNumber;
+  }
+}
+
+// ---------------------------------------------------------------- control
+
+int RequestEngine::requestControl() {
+  setCaption(link_.gettingControlText);
+  const KelmWindow window = static_cast<KelmWindow>(window_.data());
+  int32_t result;
+  if (library_.usesExForm()) {
+    commSettings_ = CommSettings{};
+    commSettings_.size = sizeof(CommSettings);
+    commSettings_.baud = settings_.baud;
+    commSettings_.dataBits = settings_.dataBits;
+    commSettings_.stopBits = settings_.stopBits;
+    commSettings_.port = settings_.port;
+    commSettings_.parity = static_cast<int32_t>(static_cast<unsigned char>(settings_.parity));
+    result = library_.getControlEx(window, &commSettings_, &controlCallbackEx);
+  } else {
+    result = library_.getControl(window, settings_.port, &controlCallbackPlain);
+  }
+  // The library reports the outcome later, when it started the request.
+  if (library_.hasControl() && result == 0) link_.gettingControl = true;
+  return result;
+}
+
+void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
+  // An outcome nobody waits for any more (the link was released since, or a
+  // second request's outcome after the first one's) changes nothing.
+  if (!link_.gettingControl) return;
+  link_.gettingControl = false;
+
+  link_.controlRetry = false;
+  startLinkTimer(kConnectedTick);
+  link_.onlineText = res::loadText(kOnlineTitle);
+
+  uint32_t result = status;
+  if (ex) {
+    result = static_cast<uint32_t>(ex->status);
+    if (result == 0) {
+      settings_.port = ex->port;
+      settings_.baud = ex->baud;
+      settings_.parity = static_cast<char>(ex->parity);
+      settings_.dataBits = ex->dataBits;
+      settings_.stopBits = ex->stopBits;
+    }
+  }
+
+  if (result != 0) {
+    link_.online = false;
+    link_.resendPending = false;
+    link_.offlineReason.clear();
+    if (result & KELM_STATUS_NOT_CONNECTED) link_.offlineReason = res::loadText(kArmNotConnected);
+    if (result & KELM_STATUS_PORT_UNAVAILABLE)
+      link_.offlineReason = res::loadText(kPortUnavailable);
+    link_.ignoreNextActivation = true;
+    updateTitle(link_.offlineReason);
+    // A series of failures gets one automatic retry, half a second after its first.
+    if (link_.controlFailures++ == 0) {
+      startLinkTimer(kFirstRetry);
+      link_.controlRetry = true;
+    }
+    return;
+  }
+
+  link_.online = true;
+  link_.controlFailures = 0;
+  QObject* main = window_.data();
+  if (auto display = hooks_.diagnosticDisplay ? hooks_.diagnosticDisplay() : std::nullopt) {
+    updateTitle();
+    sendRequest(main, cmd::idle, nullptr);
+    sendRequest(main, cmd::status, statusHandler());
+    const CommandSpec& angles = display->sixAxis ? cmd::displaySixAxis : cmd::displaySevenAxis;
+    sendRequest(display->window, angles, display->handler);
+  } else if (link_.resendPending) {
+    updateTitle();
+    link_.resendPending = false;
+    const Snapshot again = snapshot_;
+    send(main, again.record.command, again.handler, again.record.replyLength,
+         again.record.timeoutMs, 0, again.position);
+    // A position request restarts the chain through its handler; anything else
+    // would leave the arm on line with nothing polling.
+    if (!again.position) pollNext(main);
+  } else {
+    link_.pollingSuspended = false;
+    updateTitle();
+    if (sendRequest(main, cmd::status, statusHandler()) == 0) {
+      link_.online = false;
+      updateTitle();
+      link_.resendPending = false;
+      startLinkTimer(kRetry);
+      link_.controlRetry = true;
+      return;
+    }
+    pollNext(main);
+  }
+  startLinkTimer(kConnectedTick);
+}
+
+void RequestEngine::startLinkTimer(int ms) {
+  linkTimer_.start(ms);
+}
+
+// ---------------------------------------------------------------- timer, focus, tasks
+
+void RequestEngine::onLinkTimer() {
+  pollFaultLog();
+  if (link_.controlRetry && !link_.online && library_.hasControl()) {
+    if (requestControl() == 0) {
+      setCaption(link_.gettingControlText);
+      link_.controlRetry = false;
+    }
+  }
+  if (link_.online) {
+    if (hooks_.refreshBufferHeader) hooks_.refreshBufferHeader();
+    const bool readoutRefreshed = hooks_.refreshReadout && hooks_.refreshReadout();
+    if (!readoutRefreshed) units_.unitsChanged = false;
+    dispatchButtons();
+  }
+}
+
+void RequestEngine::onActivateApp(bool active) {
+  if (!settings_.closeCommsOutOfFocus) return;
+  if (active && !link_.modalTaskActive && !link_.ignoreNextActivation) {
+    if (requestControl() == 0) updateTitle();
+  } else if (active && !link_.modalTaskActive && (link_.online || link_.gettingControl)) {
+    // The first activation after start or after a failed control result: an
+    // arm that is on line or being taken is left alone, whichever came first.
+  } else {
+    link_.pollingSuspended = true;
+    link_.controlRetry = false;
+    link_.online = false;
+    updateTitle();
+    closeLink();
+  }
+  link_.ignoreNextActivation = false;
+}
+
+bool RequestEngine::releaseArm() {
+  const bool wasOnline = link_.online;
+  link_.modalTaskActive = true;
+  if (link_.online) {
+    closeLink();
+    link_.online = false;
+    updateTitle();
+  }
+  return wasOnline;
+}
+
+void RequestEngine::retakeArm(bool wasOnline) {
+  link_.modalTaskActive = false;
+  if (!wasOnline) return;
+  if (requestControl() == 0) {
+    updateTitle();
+  } else {
+    startLinkTimer(kRetry);
+    link_.controlRetry = true;
+  }
+}
+
+void RequestEngine::resetController() {
+  const int answer = platform::messageBox(
+      ownerWidget_, res::loadText(kResetQuestion), res::loadText(kCaption),
+      platform::MB_YESNO | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2);
+  if (answer != platform::IDYES) return;
+  sendRequest(window_.data(), cmd::resetController, acceptHandler());
+  setCaption(link_.offlineText);
+  std::this_thread::sleep_for(std::chrono::milliseconds(resetWaitMs_));
+  link_.pollingSuspended = true;
+  link_.controlRetry = false;
+  link_.online = false;
+  updateTitle();
+  closeLink();
+  startLinkTimer(kResetRetry);
+  link_.controlRetry = true;
+}
+
+void RequestEngine::openCommSettings() {
+  const int32_t port = library_.commDialogBox(static_cast<KelmWindow>(window_.data()));
+  link_.modalTaskActive = false;
+  link_.controlRetry = false;
+  if (port == 0) return;
+  settings_.port = port;
+  if (!link_.online)
+    requestControl();
+  else
+    sendRequest(window_.data(), cmd::portParameters,
+                [this](CompletedRequest& r) { return onPortParameterReply(r); });
+}
+
+void RequestEngine::goOffline() {
+  link_.online = false;
+  closeLink();
+  updateTitle();
+}
+
+void RequestEngine::shutdown() {
+  linkTimer_.stop();
+  {
+    std::lock_guard lock(pendingMutex_);
+    pending_.clear();
+    positionsInFlight_ = 0;
+  }
+  library_.unload();
+}
+
+// ---------------------------------------------------------------- title
+
+void RequestEngine::setCaption(const QString& caption) {
+  if (!window_) return;
+  link_.title = caption;
+  window_->setProperty("windowTitle", caption);
+}
+
+void RequestEngine::updateTitle(const QString& reason) {
+  if (!window_) return;
+  QString caption;
+  {
+    std::lock_guard lock(titleMutex_);
+    if (link_.online) {
+      const QString info =
+          link_.titleInfo.isEmpty() ? res::loadText(kGettingInfo) : link_.titleInfo;
+      caption = link_.onlineText + QStringLiteral(" - [") + info + QLatin1Char(']');
+    } else if (link_.gettingControl) {
+      // While control is being obtained the caption says so, without the file name.
+      caption = link_.gettingControlText;
+    } else if (!reason.isEmpty()) {
+      caption = link_.offlineText + QStringLiteral(" - [") + reason + QLatin1Char(']');
+    } else {
+      caption = link_.offlineText;
+    }
+    if (link_.online || !link_.gettingControl) {
+      const QString file = hooks_.dataFileName ? hooks_.dataFileName() : QString();
+      if (!file.isEmpty()) caption += QStringLiteral(" - \"") + file + QLatin1Char('"');
+    }
+  }
+  setCaption(caption);
+}

@@ -1,0 +1,209 @@
+// The request engine: the only path by which the program talks to the arm
+// controller. It builds each request, hands it to the communications library,
+// takes the completion on the user-interface thread and runs the request's
+// reply handler. Session control (getting and releasing control of the arm,
+// the title, the link timer, retries, the serial time-out question) and the
+// polling chain (exactly one position request in flight while on line) live
+// here too, with the link's own reply handlers and the controller faults.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "capture/position_sample.h"
+#include "comm/kelmcomm_api.h"
+#include "link/command_set.h"
+#include "link/comm_library.h"
+#include "link/fault_log.h"
+#include "link/link_state.h"
+#include "link/reply_parsers.h"
+
+class QEvent;
+class QWidget;
+struct SettingsRecord;
+
+// A completed request as its handler sees it: the engine's own copy of the
+// library's record, and the owner while it still exists (null once it closed,
+// and for requests sent without one).
+struct CompletedRequest {
+  ArmRequest record{};
+  QObject* owner = nullptr;
+  std::string_view reply() const { return replyText(record.reply, sizeof record.reply); }
+};
+
+// 0 for a good reply, non-zero (-1) for a bad one.
+using ReplyHandler = std::function<int(CompletedRequest&)>;
+
+// What the diagnostic display wants sent when control is obtained while it is open.
+struct DiagnosticDisplayStart {
+  QObject* window = nullptr;
+  ReplyHandler handler;
+  bool sixAxis = true;
+};
+
+// What belongs to other parts of the program, reached through small callbacks.
+// Each may stay empty.
+struct LinkHooks {
+  // The measurement file name shown in the title; empty when none is known.
+  std::function<QString()> dataFileName;
+  // The button dispatch after every completion and link-timer tick.
+  std::function<void()> dispatchButtons;
+  // The buffer header refresh after a unit change (runs every on-line tick).
+  std::function<void()> refreshBufferHeader;
+  // The readout refresh; false when no readout window exists.
+  std::function<bool()> refreshReadout;
+  // The buffer window repainted with erasing after a unit change.
+  std::function<void()> repaintBuffer;
+  // Set while the diagnostic display is open.
+  std::function<std::optional<DiagnosticDisplayStart>()> diagnosticDisplay;
+  // The stream and locked-plane position handlers; without them position
+  // replies go to the link's own position handler.
+  ReplyHandler streamHandler;
+  ReplyHandler lockedPlaneHandler;
+  // The held step-gauge start's x, while one is held.
+  std::function<std::optional<float>()> stepGaugeStartX;
+  // The probe library's name for its current probe, when it answers for the current tip.
+  std::function<std::optional<std::string>()> libraryProbeName;
+  // Signals the probe reply event when it exists.
+  std::function<void()> signalProbeReply;
+};
+
+class RequestEngine : public QObject {
+  Q_OBJECT
+
+ public:
+  RequestEngine(CommLibrary& library, SettingsRecord& settings, LinkState& link,
+                PositionSample& sample, UnitChangeFlags& units, FaultLog& faultLog,
+                QObject* parent = nullptr);
+  ~RequestEngine() override;
+
+  // The main window exists: it receives completions and owns the boxes; the
+  // title follows from now on. Loads the three title texts.
+  void setWindow(QObject* window, QWidget* ownerWidget);
+  QObject* window() const { return window_; }
+  LinkHooks& hooks() { return hooks_; }
+
+  // Sending. Returns 1 when sent or when off line (nothing is sent then), 0
+  // when the library refused. A time-out of 0 with a reply length is derived
+  // from the length and BAUD. Safe to call from another thread.
+  int sendRequest(QObject* owner, const char* command, ReplyHandler handler, uint32_t replyLength,
+                  uint32_t timeoutMs, uint32_t retries);
+  int sendRequest(QObject* owner, const CommandSpec& command, ReplyHandler handler);
+  int sendRequest(QObject* owner, const FormattedCommand& command, ReplyHandler handler);
+  // Arms the next position request (at most one is ever outstanding).
+  void pollNext(QObject* owner);
+
+  // Session control.
+  int requestControl();
+  // The library's control outcome: the status (plain form) or the record (Ex).
+  void onControlResult(uint32_t status, const CommSettings* settings);
+  // True when the event was a completion (and was handled).
+  bool handleEvent(QEvent* event);
+  void onRequestComplete(ArmRequest* libraryRecord);
+  void onLinkTimer();
+  void onActivateApp(bool active);
+  // Around modal tasks; releaseArm returns whether the arm was on line.
+  bool releaseArm();
+  void retakeArm(bool wasOnline);
+  // Settings menu commands.
+  void resetController();
+  void openCommSettings();
+  void updateTitle(const QString& reason = QString());
+  // The link goes off line at once (the "Run OFFLINE?" answer).
+  void goOffline();
+  // Main window destruction: the link timer stops and the library is unloaded.
+  void shutdown();
+
+  // Faults.
+  void reportFault(QWidget* owner, int32_t status);
+  void pollFaultLog();
+  // The replies of a collection ("_Y1" and "_G STATS").
+  int onFaultRecordReply(CompletedRequest& reply);
+  int onFaultStatsReply(CompletedRequest& reply);
+
+  // The link's reply handlers.
+  int onPositionReply(CompletedRequest& reply, PositionCommand command);
+  int onCertificationPositionReply(CompletedRequest& reply);
+  int onBallBarReply(CompletedRequest& reply);
+  int onStatusReply(CompletedRequest& reply);
+  int onProbeThreadStatusReply(CompletedRequest& reply);
+  int onPortParameterReply(CompletedRequest& reply);
+  int onStatusOnlyReply(CompletedRequest& reply);
+  int onLinkClosingReply(CompletedRequest& reply);
+  int onFirstStatusReply(CompletedRequest& reply);
+  int onTipQueryReply(CompletedRequest& reply);
+  static int acceptReply(CompletedRequest&) { return 0; }
+  // The same as handler objects, for senders elsewhere.
+  ReplyHandler statusHandler();
+  ReplyHandler statusOnlyHandler();
+  ReplyHandler linkClosingHandler();
+  ReplyHandler tipQueryHandler();
+  static ReplyHandler acceptHandler();
+
+  // The button states and probe direction that every position reply sets.
+  void applyButtonsAndDirection();
+
+  QTimer& linkTimer() { return linkTimer_; }
+  // Requests still awaiting their completion; position requests among them.
+  int outstandingRequests() const;
+  int outstandingPositionRequests() const;
+  // How long Reset Controller waits between "_M" and closing the link.
+  void setResetWait(int ms) { resetWaitMs_ = ms; }
+
+ private:
+  struct Pending {
+    QPointer<QObject> owner;
+    ReplyHandler handler;
+    bool position = false;
+  };
+  // A request taken for the re-send of a Retry.
+  struct Snapshot {
+    ArmRequest record{};
+    ReplyHandler handler;
+    bool position = false;
+  };
+  enum class QuestionVariant { timeout, handler };
+
+  int send(QObject* owner, const char* command, ReplyHandler handler, uint32_t replyLength,
+           uint32_t timeoutMs, uint32_t retries, bool position);
+  void closeLink();
+  void askTimeoutQuestion(QuestionVariant variant);
+  void setCaption(const QString& caption);
+  void startLinkTimer(int ms);
+  void dispatchButtons();
+  void startFaultCollection();
+  void writeFaultLogEntry();
+
+  CommLibrary& library_;
+  SettingsRecord& settings_;
+  LinkState& link_;
+  PositionSample& sample_;
+  UnitChangeFlags& units_;
+  FaultLog& faultLog_;
+  LinkHooks hooks_;
+
+  QPointer<QObject> window_;
+  QWidget* ownerWidget_ = nullptr;
+  QTimer linkTimer_;
+  CommSettings commSettings_{};
+
+  mutable std::mutex pendingMutex_;
+  std::unordered_map<uintptr_t, Pending> pending_;
+  uintptr_t nextKey_ = 1;
+  int positionsInFlight_ = 0;
+
+  Snapshot snapshot_;
+  std::mutex titleMutex_;
+  bool faultShown_ = false;
+  int resetWaitMs_ = 1000;
+};
