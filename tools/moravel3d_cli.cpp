@@ -1,5 +1,7 @@
 // moravel3d-cli: the program's file conversions for scripts and batch work.
 //   moravel3d-cli translate --format N|NAME IN OUT [--part-number TEXT] [--units inch|mm]
+//   moravel3d-cli compact IN OUT
+//   moravel3d-cli check IN
 // Messages go to standard error; exit status 0 done, 1 failed, 2 bad usage.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "config/settings_file.h"
+#include "files/data_file_check.h"
 #include "files/translate.h"
 
 namespace {
@@ -36,7 +39,8 @@ const char* const mainHelp =
     "  translate   convert a measurement file (.vrn) into a column format, SPECIAL,\n"
     "              DXF, IGES or ACL\n"
     "  compact     write a measurement file as the program's Save would write it\n"
-    "  check       read a measurement file as the program's Open does\n"
+    "  check       read a measurement file as the program's Open does and report\n"
+    "              what it holds\n"
     "\n"
     "moravel3d-cli <command> --help shows the command's options.";
 
@@ -164,20 +168,60 @@ int runTranslate(const QStringList& args) {
   return exitDone;
 }
 
-// Measurement-file commands: they run the program's own reading and saving,
-// which this build does not have yet.
-int runPending(const QString& command, const QStringList& args) {
-  if (args.contains("--help")) {
-    showHelp(
-        command == "compact"
-            ? "usage: moravel3d-cli compact IN OUT\n\nWrites OUT as the program's Save would "
-              "write the measurement file IN."
-            : "usage: moravel3d-cli check IN\n\nReads IN as the program's Open does and reports "
-              "what it would complain about; exit status 0 when it opens cleanly, 1 otherwise.");
-    return exitDone;
+// Positional arguments of a command without options; --help shows help.
+// Returns -1 when the command is to run, else the exit status.
+int takePaths(const QString& command, const QStringList& args, int count, const char* help,
+              QStringList& paths) {
+  bool onlyPaths = false;
+  for (const QString& arg : args) {
+    if (!onlyPaths && arg == "--help") {
+      showHelp(help);
+      return exitDone;
+    }
+    if (!onlyPaths && arg == "--") {
+      onlyPaths = true;
+    } else if (!onlyPaths && arg.startsWith("--")) {
+      return usageError("unknown option '" + arg + "'", command);
+    } else {
+      paths << arg;
+    }
   }
-  say("moravel3d-cli: " + command + " is not available in this build");
-  return exitFailed;
+  if (paths.size() != count)
+    return usageError(command + (count == 2 ? " needs IN and OUT" : " needs IN"), command);
+  return -1;
+}
+
+int runCompact(const QStringList& args) {
+  QStringList paths;
+  const int status = takePaths("compact", args, 2,
+                               "usage: moravel3d-cli compact IN OUT\n\n"
+                               "Writes OUT as the program's Save would write the measurement "
+                               "file IN:\ndeletions applied, points in index order, the last "
+                               "measurement of a point\nkept, CR LF line ends. IN is only read.",
+                               paths);
+  if (status >= 0) return status;
+  QString error;
+  if (!files::compactFileForCli(paths[0], paths[1], error)) {
+    say("moravel3d-cli: " + error);
+    return exitFailed;
+  }
+  return exitDone;
+}
+
+int runCheck(const QStringList& args) {
+  QStringList paths;
+  const int status = takePaths("check", args, 1,
+                               "usage: moravel3d-cli check IN\n\n"
+                               "Reads IN as the program's Open does and reports what it holds "
+                               "and what\nopening and saving it would do; exit status 0 when "
+                               "the program opens it,\n1 otherwise.",
+                               paths);
+  if (status >= 0) return status;
+  QString report;
+  const bool opens = files::checkFile(paths[0], report);
+  std::fputs(report.toLocal8Bit().constData(), stdout);
+  if (!opens) say("moravel3d-cli: " + paths[0] + ": the program would not open this file");
+  return opens ? exitDone : exitFailed;
 }
 
 }  // namespace
@@ -194,6 +238,7 @@ int main(int argc, char** argv) {
     return exitDone;
   }
   if (command == "translate") return runTranslate(args);
-  if (command == "compact" || command == "check") return runPending(command, args);
+  if (command == "compact") return runCompact(args);
+  if (command == "check") return runCheck(args);
   return usageError("unknown command '" + command + "'", QString());
 }

@@ -52,6 +52,10 @@ TEST(TranslateCli, BadUsageExitsWithTwo) {
       {"translate", "--format", "4", "--units", "feet", in, "out.txt"},
       {"translate", "--format", "0", "--verbose", in, "out.txt"},
       {"translate", "--format", "7", "--part-number", "A\nB", in, "out.txt"},
+      {"compact", in},
+      {"compact", "--fast", in, "out.txt"},
+      {"check"},
+      {"check", in, in},
   };
   for (const QStringList& args : cases) {
     const CliRun run = cli(args);
@@ -155,6 +159,42 @@ TEST(TranslateCli, UnreadableLinesAreMentioned) {
   const CliRun run = cli({"translate", "--format", "3", in.fileName(), dir.filePath("out.txt")});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.err.contains("1 line(s)")) << run.err.constData();
+}
+
+TEST(TranslateCli, CompactWritesWhatSaveWouldAndLeavesTheInput) {
+  QTemporaryDir dir;
+  const QByteArray input =
+      "Index     X\"         Y\"\r\n"
+      "0003 +0003.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+      "0001 +0001.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+      "REM  DELETE_POINT 3\r\n"
+      "0002 +0002.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000\n";
+  QFile in(dir.filePath("in.vrn"));
+  ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+  in.write(input);
+  in.close();
+  const CliRun run = cli({"compact", in.fileName(), dir.filePath("out.vrn")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+  EXPECT_EQ(readAll(dir.filePath("out.vrn")),
+            "Index     X\"         Y\"\r\n"
+            "0001 +0001.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+            "0002 +0002.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000\r\n");
+  EXPECT_EQ(readAll(in.fileName()), input);
+
+  const CliRun invalid = cli({"compact", fixture("golden/inch-4.txt"), dir.filePath("x.vrn")});
+  EXPECT_EQ(invalid.exitCode, 1);
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.vrn")));
+}
+
+TEST(TranslateCli, CheckTellsWhetherTheProgramOpensTheFile) {
+  const CliRun good = cli({"check", fixture("mm_options.vrn")});
+  EXPECT_EQ(good.exitCode, 0);
+  EXPECT_TRUE(good.out.contains("points: 3")) << good.out.constData();
+  for (const QString& bad : {fixture("golden/inch-7.acl"), fixture("none.vrn")}) {
+    const CliRun run = cli({"check", bad});
+    EXPECT_EQ(run.exitCode, 1) << bad.toStdString();
+    EXPECT_FALSE(run.err.isEmpty());
+  }
 }
 
 }  // namespace
