@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -354,6 +357,36 @@ TEST_F(PrintTest, CertificationReportPrintsFromTheBuffer) {
   fileDialogs.answer(std::nullopt);
   EXPECT_FALSE(files::printDataFile(selection, settings, "ballbar.vrn", &buffer, nullptr, {50}));
   EXPECT_EQ(fileDialogs.records().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The real dialog, closed from a timer as an operator would close it.
+TEST(PrintDialog, RealDialogCancelsAndAccepts) {
+  QTemporaryDir dir;
+  for (const bool accept : {false, true}) {
+    SCOPED_TRACE(accept ? "accept" : "cancel");
+    QPrinter printer(QPrinter::HighResolution);
+    files::applyPrinterSettings(printer, PrinterSettings::pdf(dir.filePath("real.pdf")));
+    QTimer::singleShot(200, [accept] {
+      bool found = false;
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (!dialog || !dialog->isVisible()) continue;
+        found = true;
+        accept ? dialog->accept() : dialog->reject();
+      }
+      EXPECT_TRUE(found);
+    });
+    const PrintDialogAnswer answer =
+        files::showPrintDialog(nullptr, printer, PrintDialogKind::Setup);
+    EXPECT_EQ(answer.result, accept ? PrintDialogAnswer::Accepted : PrintDialogAnswer::Cancelled);
+    if (accept) {
+      EXPECT_EQ(answer.chosen.outputFileName, dir.filePath("real.pdf"));
+    }
+  }
 }
 
 }  // namespace
