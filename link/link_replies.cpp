@@ -1,5 +1,6 @@
 // The link's own reply handlers: positions, status, port parameters and the
 // small ones.
+#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -203,7 +204,8 @@ int RequestEngine::onPortParameterReply(CompletedRequest& reply) {
   PortParameters p;
   if (parsePortParameters(reply.reply(), p)) {
     settings_.baud = p.baud;
-    settings_.parity = p.parity;
+    // The record keeps 'n', 'e' or 'o'; controllers answer in either case.
+    settings_.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(p.parity)));
     settings_.dataBits = p.dataBits;
     settings_.stopBits = p.stopBits;
   }

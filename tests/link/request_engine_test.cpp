@@ -351,7 +351,7 @@ TEST_F(LinkTest, CommunicationsSettings) {
   engine->openCommSettings();  // on line: the port parameters are asked
   EXPECT_EQ(dbl.command(-1), "_I");
   EXPECT_EQ(dbl.sent(-1).replyLength, 14u);
-  dbl.complete(dbl.sentCount() - 1, "115200 o 8 2");
+  dbl.complete(dbl.sentCount() - 1, "115200 O 8 2");
   EXPECT_EQ(settings.baud, 115200);
   EXPECT_EQ(settings.parity, 'o');
   EXPECT_EQ(settings.stopBits, 2);

@@ -1,0 +1,187 @@
+// The request engine with the real communications library against the arm
+// controller emulator on a pty.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDynamicPropertyChangeEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "armsim/controller.h"
+#include "armsim/pty_server.h"
+#include "capture/position_sample.h"
+#include "config/settings_file.h"
+#include "config/settings_record.h"
+#include "link/comm_library.h"
+#include "link/fault_log.h"
+#include "link/link_state.h"
+#include "link/request_engine.h"
+#include "platform/message_box.h"
+#include "platform/paths.h"
+
+namespace {
+
+// The main window's part: completions go to the engine, captions are recorded.
+class Window : public QObject {
+ public:
+  RequestEngine* engine = nullptr;
+  std::vector<QString> titles;
+  bool event(QEvent* e) override {
+    if (engine && engine->handleEvent(e)) return true;
+    if (e->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "windowTitle") {
+      const QString title = property("windowTitle").toString();
+      if (titles.empty() || titles.back() != title) titles.push_back(title);
+    }
+    return QObject::event(e);
+  }
+};
+
+class LinkE2eTest : public ::testing::Test {
+ protected:
+  void start(const std::string& scenario, int answer) {
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("scenario.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(scenario.c_str());
+    file.close();
+    armsim::ServerOptions options;
+    options.baud = 115200;
+    options.scenarioPath = path;
+    server = std::make_unique<armsim::PtyServer>(options);
+    QString error;
+    ASSERT_TRUE(server->start(&error)) << error.toStdString();
+    qputenv("KELMCOMM_PORT1", server->devicePath().toLocal8Bit());
+
+    platform::setMessageBoxResponder([this, answer](const platform::MessageBoxRecord& box) {
+      boxes.push_back(box);
+      return answer;
+    });
+    ASSERT_TRUE(library.bind());  // the module beside the program
+    platform::setProgramFolderForTests(folder.path() + QLatin1Char('/'));  // the fault log
+    config::setDefaultSettings(settings);
+    engine = std::make_unique<RequestEngine>(library, settings, link, sample, units, faultLog);
+    window.engine = engine.get();
+    engine->setWindow(&window, nullptr);
+    engine->hooks().dispatchButtons = [this] { onDispatch(); };
+
+    // The main window's creation, then the first activation before the result.
+    link.ignoreNextActivation = true;
+    if (engine->requestControl() == 0) engine->updateTitle();
+    engine->onActivateApp(true);
+  }
+
+  void TearDown() override {
+    if (engine) engine->shutdown();
+    window.engine = nullptr;
+    engine.reset();
+    if (server) server->stop();
+    platform::setProgramFolderForTests(QString());
+    platform::setMessageBoxResponder({});
+  }
+
+  virtual void onDispatch() {
+    if (std::string(link.lastReply.command) == "_P") ++positions;
+    maxOutstanding = std::max(maxOutstanding, engine->outstandingPositionRequests());
+  }
+
+  bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+      if (timer.elapsed() > ms) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<armsim::PtyServer> server;
+  CommLibrary library;
+  SettingsRecord settings;
+  LinkState link;
+  PositionSample sample;
+  UnitChangeFlags units;
+  FaultLog faultLog;
+  Window window;
+  std::unique_ptr<RequestEngine> engine;
+  std::vector<platform::MessageBoxRecord> boxes;
+  int positions = 0;
+  int maxOutstanding = 0;
+};
+
+TEST_F(LinkE2eTest, ComesOnLineAndKeepsOnePositionRequestInFlight) {
+  start("at 0 active 0\nat 0 pose 10 5 3 30 45 0\n", platform::IDOK);
+  ASSERT_TRUE(waitUntil([&] { return positions >= 20; }, 10000));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_GE(window.titles.size(), 3u);
+  EXPECT_EQ(window.titles[0], QStringLiteral("Moravel 3D - Getting control..."));
+  EXPECT_EQ(window.titles[1], QStringLiteral("Moravel 3D - On Line - [Getting Info...]"));
+  EXPECT_EQ(window.titles.back(), QStringLiteral("Moravel 3D - On Line - [Point Probe]"));
+  EXPECT_EQ(settings.controllerVersion, 470);
+  EXPECT_NEAR(sample.x, 10.0f, 1e-3);
+  EXPECT_NEAR(sample.b, 45.0f, 1e-3);
+
+  // Count in the emulator: every command it receives from now on is a position
+  // request, and at most one is ever ahead of the replies handled.
+  const auto base = int64_t(server->controller().commandsReceived()) - positions;
+  int64_t maxAhead = 0;
+  const int until = positions + 30;
+  engine->hooks().dispatchButtons = [&] {
+    onDispatch();
+    maxAhead =
+        std::max(maxAhead, int64_t(server->controller().commandsReceived()) - base - positions);
+  };
+  ASSERT_TRUE(waitUntil([&] { return positions >= until; }, 10000));
+  EXPECT_LE(maxAhead, 1);
+  EXPECT_GE(maxAhead, 0);
+  EXPECT_EQ(maxOutstanding, 1);
+}
+
+TEST_F(LinkE2eTest, DroppedRepliesAskTheQuestionAndRetryRecovers) {
+  start("at 1 drop 5\n", platform::IDRETRY);
+  ASSERT_TRUE(waitUntil([&] { return !boxes.empty(); }, 15000));
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Serial Timeout!")));
+  const int after = positions;
+  ASSERT_TRUE(waitUntil([&] { return positions >= after + 20; }, 20000));
+  EXPECT_TRUE(link.online);
+  EXPECT_EQ(maxOutstanding, 1);
+}
+
+TEST_F(LinkE2eTest, TransducerFaultAnsweredYesGoesOffLine) {
+  start("at 1 fault 3\n", platform::IDYES);
+  ASSERT_TRUE(waitUntil([&] { return !boxes.empty(); }, 10000));
+  EXPECT_EQ(boxes[0].text.toStdString(),
+            "Hardware error, transducer #3\n\nCode:3  Subcode:0\n\nRun OFFLINE?");
+  EXPECT_FALSE(link.online);
+  EXPECT_EQ(window.titles.back(), QStringLiteral("Moravel 3D - Off Line"));
+  const int after = positions;
+  waitUntil([] { return false; }, 500);
+  EXPECT_EQ(positions, after);  // polling has stopped
+}
+
+TEST_F(LinkE2eTest, FaultOnAVersion470ControllerWritesOneLogEntry) {
+  start("at 0 version 4.70\nat 1 fault 60 1\n", platform::IDNO);
+  const QString logPath = folder.filePath(QStringLiteral("error.fev"));
+  auto log = [&] {
+    QFile file(logPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(waitUntil([&] { return log().contains("STATS: "); }, 12000));
+  waitUntil([] { return false; }, 500);
+  const QByteArray entry = log();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Error initializing serial port")));
+  EXPECT_EQ(entry.count("STAMP: "), 1);
+  EXPECT_TRUE(entry.contains(", VERSION: 4.70\r\n")) << entry.toStdString();
+  EXPECT_TRUE(entry.contains("ERROR: 1003c ")) << entry.toStdString();
+  EXPECT_TRUE(link.online);
+}
+
+}  // namespace
