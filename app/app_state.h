@@ -4,17 +4,30 @@
 
 #include <mutex>
 
+#include "capture/button_targets.h"
+#include "capture/capture_state.h"
+#include "capture/position_sample.h"
 #include "config/settings_record.h"
+#include "files/data_file.h"
+#include "link/fault_log.h"
+#include "link/link_state.h"
 
 struct AppState {
   SettingsRecord settings;
+  LinkState link;
+  PositionSample sample;
+  UnitChangeFlags units;
+  ButtonTargetRegistry buttons;
+  CaptureState capture;
+  files::DataBufferState dataBuffer;
+  FaultLog faultLog;
 
   // Set while the main window is closing or the session is ending; the
   // certification tests read it.
   bool exiting = false;
 
-  // Held while the main window's title is composed.
-  std::mutex titleLock;
   // Held while the buffer window's point counter is drawn (UI and writer threads).
   std::mutex counterLock;
+  // Held while captured text is appended to the buffer (button events, writer).
+  std::mutex bufferLock;
 };

@@ -1,13 +1,20 @@
 #include "app/main_window.h"
 
 #include "app/app_state.h"
+#include "app/buffer_window.h"
+#include "app/readout_window.h"
+#include "capture/value_format.h"
 #include "config/settings_file.h"
+#include "link/comm_library.h"
+#include "link/request_engine.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -21,12 +28,21 @@ namespace {
 const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
                                           166, 101, 104, 189, 194, 195, 209};
 
-// Commands whose work is in this build.
-const std::set<int> kServedCommands = {202};
+// Commands whose work is in this build; the others stay greyed.
+const std::set<int> kServedCommands = {120, 167, 121, 166, 202, 198, 212, 119,
+                                       162, 163, 164, 165, 193, 186, 188, 147};
+
+// The digit accelerators "0".."9" are commands 199..208.
+constexpr int kFirstDigitCommand = 199;
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
+    : QMainWindow(parent),
+      state_(state),
+      engine_(std::make_unique<RequestEngine>(library, state.settings, state.link, state.sample,
+                                              state.units, state.faultLog)),
+      dataFile_(state.dataBuffer, state.settings, *this) {
   setWindowTitle(QStringLiteral("Main Window"));
   setWindowIcon(res::programIcon());
   res::buildMainMenu(menuBar());
@@ -39,18 +55,50 @@ MainWindow::MainWindow(AppState& state, QWidget* parent) : QMainWindow(parent), 
     const int command = action->data().toInt();
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
   }
+  qApp->installEventFilter(this);
   create();
 }
 
 MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
   destroyWindow();
+  if (buffer_) delete buffer_.data();
+  if (readout_) delete readout_.data();
 }
 
 void MainWindow::create() {
-  // Step 1: the settings, defaults first.
+  // 1. The settings, defaults first; the first activation only releases the arm.
+  state_.link.ignoreNextActivation = true;
   config::resetSettings(state_.settings);
-  // Step 3: the saved rectangle.
+  // 3. The saved rectangle.
   placeFromSettings();
+
+  LinkHooks& hooks = engine_->hooks();
+  hooks.dataFileName = [this] { return state_.dataBuffer.dataFileName; };
+  hooks.dispatchButtons = [this] {
+    dispatchButtons(state_.buttons, state_.sample, state_.settings);
+  };
+  hooks.refreshBufferHeader = [this] { refreshBufferHeader(); };
+  hooks.refreshReadout = [this] {
+    if (!readout_) return false;
+    readout_->refreshReadout();
+    return true;
+  };
+  hooks.repaintBuffer = [this] {
+    if (buffer_) buffer_->update();
+  };
+  engine_->setWindow(this, this);
+
+  // 4. The readout.
+  if (state_.settings.readoutOn) createReadout();
+  // 5. The buffer window with its header line and the Next Index field.
+  dataFile_.newDataFile();
+  // 7. Control of the arm.
+  if (engine_->requestControl() == 0) engine_->updateTitle();
+  connect(qApp, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState appState) {
+            engine_->onActivateApp(appState == Qt::ApplicationActive);
+          });
   updateMenuState();
 }
 
@@ -85,7 +133,7 @@ void MainWindow::updateMenuState() {
   check(163, s.droXyz != 0);
   check(164, s.droAbc != 0);
   check(165, s.droIjk != 0);
-  check(193, s.listDisplay != 0);
+  check(193, readout_ && readout_->groupOn(3));
   check(147, s.collectionMode == 0);
   check(110, s.collectionMode == 1);
   check(150, s.collectionMode == 2);
@@ -102,31 +150,270 @@ void MainWindow::updateMenuState() {
 }
 
 void MainWindow::runCommand(int command) {
+  if (command >= kFirstDigitCommand && command < kFirstDigitCommand + 10) {
+    digitAccelerator(command - kFirstDigitCommand);
+    return;
+  }
   switch (command) {
-    case 202:  // Exit
+    case 120:
+      dataFile_.newDataFile();
+      break;
+    case 167:
+      openCommand();
+      break;
+    case 121:
+      dataFile_.saveDataFile();
+      break;
+    case 166:
+      dataFile_.saveDataFileAs();
+      break;
+    case 202:
       close();
+      break;
+    case 198:
+      engine_->openCommSettings();
+      break;
+    case 212:
+      state_.settings.closeCommsOutOfFocus = !state_.settings.closeCommsOutOfFocus;
+      break;
+    case 119:
+      engine_->resetController();
+      break;
+    case 162:
+      if (readout_) {
+        state_.settings.readoutOn = 0;
+        destroyReadout();
+      } else if (createReadout()) {
+        state_.settings.readoutOn = 1;
+      }
+      break;
+    case 163:
+      toggleRowGroup(0);
+      break;
+    case 164:
+      toggleRowGroup(1);
+      break;
+    case 165:
+      toggleRowGroup(2);
+      break;
+    case 193:
+      toggleRowGroup(3);
+      break;
+    case 186:
+      if (buffer_) buffer_->remarkCommand();
+      break;
+    case 188:
+      state_.settings.lockAngles = !state_.settings.lockAngles;
+      break;
+    case 147:
+      singlePointCommand();
       break;
     default:
       break;
   }
+  updateMenuState();
+}
+
+void MainWindow::openCommand() {
+  const bool opened = dataFile_.openDataFile();
+  if (!opened) {
+    if (!buffer_) dataFile_.newDataFile();
+    return;
+  }
+  engine_->updateTitle();
+  if (buffer_) {
+    buffer_->update();
+    buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
+  }
+}
+
+void MainWindow::openCommandLineFile(const QString& path) {
+  if (path.isEmpty()) return;
+  if (dataFile_.openDataFile(path) && buffer_)
+    buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
+}
+
+void MainWindow::toggleRowGroup(int group) {
+  if (readout_) {
+    readout_->toggleGroup(group);
+  } else {
+    SettingsRecord& s = state_.settings;
+    int32_t* flags[] = {&s.droXyz, &s.droAbc, &s.droIjk};
+    if (group < 3) *flags[group] = !*flags[group];
+  }
+  if (buffer_) buffer_->applyBufferLayout();
+}
+
+void MainWindow::singlePointCommand() {
+  SettingsRecord& s = state_.settings;
+  if (buffer_ && (s.certificationMode == certificationBallBar ||
+                  s.certificationMode == certificationStepGauge))
+    buffer_->requestClose();
+  s.collectionMode = 0;
+  s.certificationMode = certificationNone;
+  if (s.captureFollow) {
+    s.captureXyz = s.droXyz;
+    s.captureAbc = s.droAbc;
+    s.captureIjk = s.droIjk;
+  }
+  if (buffer_) {
+    pushButtonTarget(state_.buttons, buffer_);
+    buffer_->applyBufferLayout();
+  }
+}
+
+void MainWindow::digitAccelerator(int digit) {
+  if (!buffer_) return;
+  QLineEdit* field = buffer_->nextIndexField();
+  if (field->hasFocus()) return;
+  field->setFocus();
+  field->insert(QString::number(digit));
+}
+
+QString MainWindow::readoutValue(int row) const {
+  using capture::Quantity;
+  const PositionSample& p = state_.sample;
+  struct Row {
+    Quantity quantity;
+    float value;
+  } rows[] = {{Quantity::X, p.x},          {Quantity::Y, p.y},
+              {Quantity::Z, p.z},          {Quantity::A, p.a},
+              {Quantity::B, p.b},          {Quantity::C, p.c},
+              {Quantity::I, p.i},          {Quantity::J, p.j},
+              {Quantity::K, p.k},          {Quantity::BarLength, p.barLength},
+              {Quantity::HalfRange, 0.0f}, {Quantity::Temperature, p.temperature}};
+  if (row < 0 || row >= 12) return QString();
+  return capture::formatValue(rows[row].quantity, rows[row].value, state_.settings);
+}
+
+bool MainWindow::createReadout() {
+  if (readout_) return true;
+  ReadoutSource source;
+  source.valueText = [this](int row) { return readoutValue(row); };
+  source.unitsChangePending = [this] { return state_.units.unitsChangePending; };
+  source.takeUnitsChanged = [this] {
+    const bool raised = state_.units.unitsChanged;
+    state_.units.unitsChanged = false;
+    return raised;
+  };
+  readout_ = new ReadoutWindow(state_.settings, std::move(source), this);
+  readout_->setListAvailable(state_.settings.certificationMode == certificationBallBar);
+  connect(readout_, &ReadoutWindow::closedByUser, this, [this] {
+    // Only the operator closing the readout switches it off.
+    state_.settings.readoutOn = 0;
+    destroyReadout();
+  });
+  connect(readout_, &ReadoutWindow::groupToggled, this, [this] {
+    if (buffer_) buffer_->applyBufferLayout();
+  });
+  readout_->show();
+  return true;
+}
+
+void MainWindow::destroyReadout() {
+  if (!readout_) return;
+  ReadoutWindow* readout = readout_;
+  readout_ = nullptr;
+  readout->storeRectangle();
+  readout->hide();
+  readout->deleteLater();
+}
+
+void MainWindow::refreshBufferHeader() {
+  if (!state_.units.unitsChanged || !buffer_) return;
+  if (state_.dataBuffer.dataFileModified || state_.dataBuffer.lastPointIndex != 0) return;
+  buffer_->refreshBufferHeader();
+}
+
+// The buffer window's side of the data file.
+
+files::BufferText* MainWindow::bufferText() {
+  return buffer_ ? buffer_->bufferText() : nullptr;
+}
+
+bool MainWindow::closeBufferWindow() {
+  if (!buffer_) return true;
+  return buffer_->requestClose();
+}
+
+files::BufferText* MainWindow::createBufferWindow() {
+  if (buffer_) return nullptr;
+  auto* buffer = new BufferWindow(state_, dataFile_, this);
+  buffer_ = buffer;
+  connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer] {
+    if (buffer_ == buffer) buffer_ = nullptr;
+  });
+  // The previous buffer window (if any) has already run its destruction and
+  // deletes itself; it must not be deleted here under its own handlers.
+  takeCentralWidget();
+  setCentralWidget(buffer);
+  buffer->show();
+  return buffer->bufferText();
+}
+
+void MainWindow::setBufferCaption(const QString& caption) {
+  if (buffer_) buffer_->setWindowTitle(caption);
+}
+
+void MainWindow::refreshTitle() {
+  engine_->updateTitle();
+}
+
+void MainWindow::setNextIndexField(uint32_t value) {
+  if (buffer_) buffer_->setNextIndex(value);
+}
+
+void MainWindow::holdButtonsOff() {
+  // Only a buffer window that holds the buttons gives them up; a dialog that
+  // holds them keeps them.
+  heldOff_ = buffer_ && state_.buttons.isCurrent(buffer_);
+  if (heldOff_) popButtonTarget(state_.buttons);
+}
+
+void MainWindow::restoreButtons() {
+  if (heldOff_ && buffer_) pushButtonTarget(state_.buttons, buffer_);
+  heldOff_ = false;
+}
+
+// Closing and destruction.
+
+bool MainWindow::closingChecks(bool countSphereTest) {
+  state_.exiting = true;
+  if (buffer_) {
+    const int32_t mode = state_.settings.certificationMode;
+    const bool testRunning = mode == certificationBallBar || mode == certificationStepGauge ||
+                             (countSphereTest && mode == certificationSphereToSphere);
+    if (testRunning) {
+      if (!buffer_->requestClose()) return false;
+    } else {
+      if (!dataFile_.confirmSaveChanges()) return false;
+      state_.dataBuffer.dataFileModified = false;
+      if (!buffer_->requestClose()) return false;
+    }
+  }
+  return true;
 }
 
 bool MainWindow::queryClose() {
-  state_.exiting = true;
-  // The buffer window's checks come here (save question, running tests).
+  if (!closingChecks(false)) {
+    state_.exiting = false;
+    return false;
+  }
+  destroyReadout();
   state_.exiting = false;
   return true;
 }
 
 bool MainWindow::queryEndSession() {
-  state_.exiting = true;
-  // The same checks as closing; a refusal leaves the exiting flag set.
+  // A refusal leaves the exiting flag set.
+  if (!closingChecks(true)) return false;
   state_.exiting = false;
   return true;
 }
 
 void MainWindow::endSession() {
   if (!queryEndSession()) return;
+  destroyReadout();
   destroyWindow();
   hide();
   QCoreApplication::quit();
@@ -145,7 +432,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
-  // A maximised or minimised window keeps the previous file.
+  // 1. The link timer stops and the library goes (do-nothing functions first).
+  engine_->shutdown();
+  // 2. A maximised or minimised window keeps the previous file.
   if (!isMaximized() && !isMinimized()) {
     const QRect g = geometry();
     state_.settings.mainWindowRect = {g.left(), g.top(), g.left() + g.width(),
@@ -155,11 +444,35 @@ void MainWindow::destroyWindow() {
   emit destroyedWindow();
 }
 
+bool MainWindow::event(QEvent* event) {
+  if (engine_ && engine_->handleEvent(event)) return true;
+  return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The digit accelerators: a digit typed in the main window while the Next
+  // Index field does not have the focus goes into the field.
+  if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this && buffer_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 &&
+        !buffer_->nextIndexField()->hasFocus()) {
+      runCommand(kFirstDigitCommand + (key->key() - Qt::Key_0));
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   if (!size().isEmpty()) update();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    runCommand(162);
+    return;
+  }
   QMainWindow::mousePressEvent(event);
 }

@@ -4,19 +4,30 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
+
+#include "files/data_file.h"
 
 struct AppState;
-class QMenu;
+class BufferWindow;
+class CommLibrary;
+class ReadoutWindow;
+class RequestEngine;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public files::DataFileHost {
   Q_OBJECT
  public:
-  explicit MainWindow(AppState& state, QWidget* parent = nullptr);
+  // The library has been bound (or replaced by the do-nothing functions).
+  MainWindow(AppState& state, CommLibrary& library, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   AppState& state() { return state_; }
+  RequestEngine& engine() { return *engine_; }
+  files::DataFile& dataFile() { return dataFile_; }
+  BufferWindow* bufferWindow() const { return buffer_; }
+  ReadoutWindow* readoutWindow() const { return readout_; }
 
-  // The window's rectangle as the settings keep it (screen coordinates).
+  // The window's rectangle from the settings.
   void placeFromSettings();
 
   // The closing checks; false when something refused (the window stays open).
@@ -29,17 +40,35 @@ class MainWindow : public QMainWindow {
 
   // Runs a menu or accelerator command.
   void runCommand(int command);
-
   // Check marks and greying, as the menus open.
   void updateMenuState();
-
   // Commands this build serves; the others stay greyed.
   bool servesCommand(int command) const;
+
+  // Opens the file named on the command line (start-up).
+  void openCommandLineFile(const QString& path);
+
+  // The readout: created when TOGGLE_DRO is on and by its toggle.
+  bool createReadout();
+  void destroyReadout();
+
+  // DataFileHost.
+  files::BufferText* bufferText() override;
+  bool closeBufferWindow() override;
+  files::BufferText* createBufferWindow() override;
+  QWidget* dialogOwner() override { return this; }
+  void setBufferCaption(const QString& caption) override;
+  void refreshTitle() override;
+  void setNextIndexField(uint32_t value) override;
+  void holdButtonsOff() override;
+  void restoreButtons() override;
 
  signals:
   void destroyedWindow();
 
  protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -47,7 +76,19 @@ class MainWindow : public QMainWindow {
  private:
   void create();
   void destroyWindow();
+  bool closingChecks(bool countSphereTest);
+  void toggleRowGroup(int group);
+  void singlePointCommand();
+  void openCommand();
+  void digitAccelerator(int digit);
+  void refreshBufferHeader();
+  QString readoutValue(int row) const;
 
   AppState& state_;
+  std::unique_ptr<RequestEngine> engine_;
+  files::DataFile dataFile_;
+  QPointer<BufferWindow> buffer_;
+  QPointer<ReadoutWindow> readout_;
+  bool heldOff_ = false;
   bool destroyed_ = false;
 };

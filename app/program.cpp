@@ -1,9 +1,12 @@
 #include "app/program.h"
 
 #include "app/app_state.h"
+#include "app/buffer_window.h"
 #include "app/main_window.h"
+#include "app/readout_window.h"
 #include "app/scripted_answers.h"
 #include "app/session_end.h"
+#include "link/comm_library.h"
 #include "platform/paths.h"
 #include "probes/probe_library_link.h"
 
@@ -32,10 +35,14 @@ int runProgram(int argc, char** argv) {
 
   AppState state;
 
+  // The communications library; without it the program runs off line.
+  CommLibrary library;
+  library.bind();
+
   // The probe library link; without its module the program runs without it.
   auto probeLibrary = std::make_unique<ProbeLibraryLink>();
 
-  auto mainWindow = std::make_unique<MainWindow>(state);
+  auto mainWindow = std::make_unique<MainWindow>(state, library);
   SessionEndWatcher sessionEnd([&] { mainWindow->endSession(); });
   QObject::connect(&app, &QGuiApplication::commitDataRequest, mainWindow.get(),
                    [&](QSessionManager& manager) {
@@ -43,7 +50,7 @@ int runProgram(int argc, char** argv) {
                    });
   mainWindow->show();
 
-  (void)commandLineFile;
+  mainWindow->openCommandLineFile(commandLineFile);
 
   const int exitCode = QApplication::exec();
   mainWindow.reset();

@@ -747,7 +747,7 @@ void Controller::resetLocked() {
   millimetres_ = false;
   alignment_ = Pose{};
   for (int n = 0; n < 4; ++n) tips_[n] = kFactoryTips[n];
-  activeTip_ = 1;
+  activeTip_ = 0;
   port_ = powerOnPort_;
   auxiliary_ = false;
   debounceMs_ = 50;

@@ -195,7 +195,7 @@ class Controller {
   bool millimetres_ = false;
   Pose alignment_{};  // x, y, z in inches
   std::array<Tip, 4> tips_{};
-  int activeTip_ = 1;
+  int activeTip_ = 0;
   PortParameters port_{};
   PortParameters powerOnPort_{};
   bool auxiliary_ = false;

@@ -1,8 +1,11 @@
 // The main window's frame: placement from the settings, the rectangle stored at
 // the end, menu state.
 #include "app/app_state.h"
+#include "app/buffer_window.h"
 #include "app/main_window.h"
+#include "app/readout_window.h"
 #include "config/settings_file.h"
+#include "link/comm_library.h"
 #include "platform/paths.h"
 #include "platform/registry_key.h"
 
@@ -37,6 +40,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  CommLibrary library;  // not bound: off line
 };
 
 TEST_F(MainWindowTest, PlacementRaisesTinyRectanglesAndBringsBackOffScreenCorners) {
@@ -57,7 +61,7 @@ TEST_F(MainWindowTest, PlacementRaisesTinyRectanglesAndBringsBackOffScreenCorner
     text += "MAIN_WINDOW_RIGHT=" + QByteArray::number(c.saved.right) + "\r\n";
     writeSettingsFile(text);
     AppState state;
-    MainWindow window(state);
+    MainWindow window(state, library);
     EXPECT_EQ(window.geometry(), c.expected) << c.saved.left << "," << c.saved.top;
   }
 }
@@ -65,7 +69,7 @@ TEST_F(MainWindowTest, PlacementRaisesTinyRectanglesAndBringsBackOffScreenCorner
 TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
   {
     AppState state;
-    MainWindow window(state);
+    MainWindow window(state, library);
     window.setGeometry(30, 40, 500, 300);
     window.show();
     window.close();
@@ -79,7 +83,7 @@ TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
   // Closing while maximised leaves the file as it was, menu switches included.
   {
     AppState state;
-    MainWindow window(state);
+    MainWindow window(state, library);
     window.showMaximized();
     state.settings.droAbc = 1;
     window.close();
@@ -87,15 +91,16 @@ TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
   EXPECT_EQ(settingsFile(), written);
 }
 
-TEST_F(MainWindowTest, CommandsNotBuiltAreGreyedAndExitIsServed) {
+TEST_F(MainWindowTest, CommandsNotBuiltAreGreyed) {
   AppState state;
-  MainWindow window(state);
+  MainWindow window(state, library);
   window.updateMenuState();
   int enabled = 0;
   for (QAction* action : window.menuBar()->findChildren<QAction*>()) {
     if (action->menu() || action->isSeparator()) continue;
     const int command = action->data().toInt();
-    EXPECT_EQ(action->isEnabled(), window.servesCommand(command)) << command;
+    // LST is enabled only while the ball-bar test runs.
+    EXPECT_EQ(action->isEnabled(), window.servesCommand(command) && command != 193) << command;
     enabled += action->isEnabled();
   }
   EXPECT_TRUE(window.servesCommand(202));

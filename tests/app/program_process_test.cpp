@@ -47,8 +47,24 @@ TEST(ProgramProcess, SigtermRewritesOddSettingsNormalised) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
 
-  EXPECT_EQ(readAll(dir.filePath("vostrane.ini")),
-            readAll(testsupport::dataPath("app/odd_settings_normalised.ini")));
+  // The buffer window's rectangle follows the main window's client area, whose
+  // menu bar height depends on the fonts: those four lines are checked by form.
+  QList<QByteArray> written = readAll(dir.filePath("vostrane.ini")).split('\n');
+  const QList<QByteArray> expected =
+      readAll(testsupport::dataPath("app/odd_settings_normalised.ini")).split('\n');
+  ASSERT_EQ(written.size(), expected.size());
+  for (qsizetype n = 0; n < written.size(); ++n) {
+    if (expected[n].startsWith("FILE_WINDOW_")) {
+      const QByteArray key = expected[n].left(expected[n].indexOf('=') + 1);
+      ASSERT_TRUE(written[n].startsWith(key)) << written[n].constData();
+      bool isNumber = false;
+      written[n].mid(key.size()).trimmed().toInt(&isNumber);
+      EXPECT_TRUE(isNumber) << written[n].constData();
+      EXPECT_TRUE(written[n].endsWith('\r'));
+    } else {
+      EXPECT_EQ(written[n], expected[n]) << "line " << n + 1;
+    }
+  }
 }
 
 TEST(ProgramProcess, GarbageSettingsFileNeverStopsTheProgram) {

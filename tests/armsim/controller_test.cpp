@@ -77,7 +77,7 @@ TEST(ControllerReplies, StatusReplyReadsCompletely) {
   EXPECT_EQ(flags & 0x6000, 0x6000);  // end-stop warning and beeps on by default
   EXPECT_DOUBLE_EQ(unit, 1.0);
   EXPECT_FLOAT_EQ(temp, 21.25f);
-  EXPECT_EQ(tipNo, 1);
+  EXPECT_EQ(tipNo, 0);          // the point probe is active after power-on
   EXPECT_FLOAT_EQ(t[5], 2.5f);  // factory ball probe length
   EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), 3);
 }

@@ -1,0 +1,422 @@
+#include "app/buffer_window.h"
+
+#include "app/app_state.h"
+#include "capture/value_format.h"
+#include "files/buffer_text_document.h"
+#include "files/data_file.h"
+#include "files/remark_dialog.h"
+#include "platform/fonts.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <cstdio>
+
+namespace {
+
+constexpr int kCaptureRowHeight = 65;
+constexpr int kRemarkLength = 75;
+constexpr int kDeleteLength = 64;
+
+QPushButton* toolbarButton(QWidget* parent, int textId, int controlId, int x) {
+  auto* button = new QPushButton(res::loadText(textId), parent);
+  button->setProperty("controlId", controlId);
+  button->setGeometry(x, 3, 100, BufferToolbar::kHeight - 6);
+  button->setFocusPolicy(Qt::TabFocus);
+  return button;
+}
+
+QFont boldArial(int pixelHeight) {
+  QFont font = platform::arialFont(pixelHeight);
+  font.setWeight(QFont::ExtraBold);
+  return font;
+}
+
+}  // namespace
+
+BufferToolbar::BufferToolbar(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(192, 192, 192));
+  setPalette(p);
+  saveButton = toolbarButton(this, 208, 4096, 5);
+  transButton = toolbarButton(this, 209, 4097, 107);
+  nextIndexField = new QLineEdit(this);
+  nextIndexField->setProperty("controlId", 0);
+  nextIndexField->setMaxLength(4);
+  nextIndexField->setGeometry(350, kHeight / 2 - 10, 70, 20);
+  deleteButton = toolbarButton(this, 210, 4098, 424);
+  remarkButton = toolbarButton(this, 211, 4099, 526);
+}
+
+void BufferToolbar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // Raised border: white along the top and left, black double lines along the
+  // bottom and right.
+  const int w = width();
+  const int h = height();
+  painter.setPen(Qt::white);
+  painter.drawLine(0, 0, w - 1, 0);
+  painter.drawLine(0, 0, 0, h - 1);
+  painter.setPen(Qt::black);
+  painter.drawLine(0, h - 1, w - 1, h - 1);
+  painter.drawLine(0, h - 2, w - 1, h - 2);
+  painter.drawLine(w - 1, 0, w - 1, h - 1);
+  painter.drawLine(w - 2, 0, w - 2, h - 1);
+  // "Next Index:" ends 5 pixels left of the field, at the field's top.
+  const QString label = res::loadText(212);
+  const QFontMetrics metrics(font());
+  const QRect field = nextIndexField->geometry();
+  painter.drawText(field.left() - 5 - metrics.horizontalAdvance(label),
+                   field.top() + metrics.ascent(), label);
+}
+
+BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* parent)
+    : QWidget(parent), state_(state), dataFile_(dataFile) {
+  // A new buffer is a new, untitled file.
+  dataFile_.resetState();
+  state_.capture = CaptureState{};
+  followReadout();
+  setWindowTitle(res::loadText(160));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  const WindowRect& r = state_.settings.fileWindowRect;
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (width >= 101 && height >= 28)
+    setGeometry(std::max(0, r.left), std::max(0, r.top), width, height);
+
+  edit_ = new QPlainTextEdit(this);
+  edit_->setReadOnly(true);
+  edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit_->setFont(editFont());
+  edit_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(edit_, &QWidget::customContextMenuRequested, this, [this] { remarkCommand(); });
+  text_ = std::make_unique<files::DocumentBufferText>(edit_->document(),
+                                                      [this](const QTextCursor& cursor) {
+                                                        edit_->setTextCursor(cursor);
+                                                        edit_->ensureCursorVisible();
+                                                      });
+  text_->setOutOfSpaceHandler([this] { onOutOfSpace(); });
+
+  toolbar_ = new BufferToolbar(this);
+  connect(toolbar_->saveButton, &QPushButton::clicked, this, &BufferWindow::saveCommand);
+  connect(toolbar_->transButton, &QPushButton::clicked, this, &BufferWindow::translateRequested);
+  connect(toolbar_->deleteButton, &QPushButton::clicked, this, &BufferWindow::deleteCommand);
+  connect(toolbar_->remarkButton, &QPushButton::clicked, this, &BufferWindow::remarkCommand);
+
+  counterFont_ = boldArial(37);
+  if (state_.settings.collectionMode == 0 &&
+      state_.settings.certificationMode != certificationSphereToSphere) {
+    pushButtonTarget(state_.buttons, this);
+    registered_ = true;
+  }
+  applyBufferLayout();
+}
+
+BufferWindow::~BufferWindow() {
+  destroyBuffer();
+}
+
+files::BufferText* BufferWindow::bufferText() {
+  return destroyed_ ? nullptr : text_.get();
+}
+
+QLineEdit* BufferWindow::nextIndexField() {
+  return toolbar_->nextIndexField;
+}
+
+QFont BufferWindow::editFont() const {
+  // The edit font is asked for by character width: EDIT_FONT_SIZE pixels wide,
+  // as tall as the face's proportions make it.
+  const int width = std::max(1, state_.settings.bufferFontSize);
+  const QFont probe = platform::courierFont(100);
+  const int probeWidth = std::max(1, QFontMetrics(probe).averageCharWidth());
+  QFont font = platform::courierFont(std::max(1, width * 100 / probeWidth));
+  font.setStyleHint(QFont::TypeWriter);
+  return font;
+}
+
+void BufferWindow::setNextIndex(uint32_t value, bool focus) {
+  QLineEdit* field = nextIndexField();
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", value);
+  field->setText(QString::fromLatin1(text));
+  if (focus) {
+    field->setFocus();
+    field->selectAll();
+  }
+}
+
+bool BufferWindow::singlePointWithoutTest() const {
+  return state_.settings.collectionMode == 0 &&
+         state_.settings.certificationMode == certificationNone;
+}
+
+void BufferWindow::followReadout() {
+  SettingsRecord& s = state_.settings;
+  if (s.captureFollow && s.collectionMode == 0) {
+    s.captureXyz = s.droXyz;
+    s.captureAbc = s.droAbc;
+    s.captureIjk = s.droIjk;
+  }
+}
+
+int BufferWindow::captureRows() const {
+  const SettingsRecord& s = state_.settings;
+  return (s.captureXyz != 0) + (s.captureAbc != 0) + (s.captureIjk != 0);
+}
+
+int BufferWindow::headerBandHeight() const {
+  const SettingsRecord& s = state_.settings;
+  switch (s.certificationMode) {
+    case certificationBallBar:
+    case certificationStepGauge:
+      return kCaptureRowHeight;
+    case certificationSphereToSphere:
+      return 0;
+    default:
+      break;
+  }
+  if (s.collectionMode != 0) return 0;
+  return kCaptureRowHeight * captureRows();
+}
+
+void BufferWindow::applyBufferLayout() {
+  followReadout();
+  const int band = headerBandHeight();
+  toolbar_->setGeometry(0, band + 50, width(), BufferToolbar::kHeight);
+  edit_->setGeometry(0, band + 84, width(), std::max(0, height() - band - 84));
+  update();
+  toolbar_->update();
+}
+
+QString BufferWindow::statusLabel() const {
+  switch (state_.settings.certificationMode) {
+    case certificationBallBar:
+      return res::loadText(296);
+    case certificationStepGauge:
+      return res::loadText(297);
+    case certificationSphereToSphere:
+      return res::loadText(298);
+    default:
+      break;
+  }
+  switch (state_.settings.collectionMode) {
+    case 1:
+      return res::loadText(294);
+    case 2:
+      return res::loadText(295);
+    default:
+      return res::loadText(293);
+  }
+}
+
+void BufferWindow::drawStatusLine(QPainter& painter, bool withLabel) {
+  std::lock_guard<std::mutex> lock(state_.counterLock);
+  painter.setFont(counterFont_);
+  painter.setPen(Qt::black);
+  const QFontMetrics metrics(counterFont_);
+  const QString label = statusLabel();
+  char number[16];
+  std::snprintf(number, sizeof number, "%u", state_.dataBuffer.lastPointIndex);
+  const QString count = QString::fromLatin1(number);
+  const int labelWidth = metrics.horizontalAdvance(label);
+  const int average = metrics.averageCharWidth();
+  const int numberWidth = metrics.horizontalAdvance(count);
+  const int x = std::max(width() / 2 - numberWidth / 2, labelWidth + 2 * average);
+  const int y = headerBandHeight() + 3 + metrics.ascent();
+  if (x + numberWidth > width()) {
+    painter.drawText(0, y, count);
+    statusLine_ = {0, false};
+    return;
+  }
+  if (withLabel) painter.drawText(0, y, label);
+  painter.drawText(x, y, count);
+  statusLine_ = {x, withLabel};
+}
+
+void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
+  captureRowsY_.clear();
+  const SettingsRecord& s = state_.settings;
+  const int rows = std::max(1, captureRows());
+  const int cw = width / 44;
+  // The band font: the counter font's face, sized to the band.
+  QFont bandFont = counterFont_;
+  const int fontHeight = std::max(1, band / rows - 7000 / std::max(1, width));
+  bandFont.setPixelSize(fontHeight);
+  const int natural = QFontMetrics(bandFont).averageCharWidth();
+  if (natural > 0 && cw > 0) bandFont.setStretch(std::clamp(100 * cw / natural, 1, 4000));
+  if (!state_.capture.capturePending || !singlePointWithoutTest()) return;
+  if (!capture::valuesShown(state_.units)) return;
+  painter.setFont(bandFont);
+  painter.setPen(Qt::black);
+  const int x0 = (width - 43 * cw) / 2;
+  const int step = fontHeight + 3000 / std::max(1, width);
+  const int ascent = QFontMetrics(bandFont).ascent();
+  const bool mm = s.unitFactor >= 25.0;
+  const auto& p = state_.capture.capturedPoint;
+  struct Row {
+    bool on;
+    const char* letters;
+    const char* format;
+    int first;
+  } rowsShown[] = {
+      {s.captureXyz != 0, "XYZ", mm ? "%c:%+010.3f     " : "%c:%+010.4f     ", 0},
+      {s.captureAbc != 0, "ABC", "%c:%+010.5f     ", 3},
+      {s.captureIjk != 0, "IJK", "%c:%+010.7f     ", 6},
+  };
+  int y = 5;
+  for (const Row& row : rowsShown) {
+    if (!row.on) continue;
+    captureRowsY_.push_back(y);
+    for (int n = 0; n < 3; ++n) {
+      char text[64];
+      std::snprintf(text, sizeof text, row.format, row.letters[n],
+                    static_cast<double>(p[row.first + n]));
+      painter.drawText(x0 + n * 15 * cw, y + ascent, QString::fromLatin1(text));
+    }
+    y += step;
+  }
+}
+
+void BufferWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!capture::valuesShown(state_.units)) return;
+  const int band = headerBandHeight();
+  painter.fillRect(rect(), Qt::white);
+  painter.setPen(Qt::black);
+  painter.drawLine(0, band, width(), band);
+  drawStatusLine(painter, true);
+  if (state_.settings.collectionMode == 0) drawCaptureDisplay(painter, width(), band);
+}
+
+void BufferWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyBufferLayout();
+}
+
+void BufferWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    remarkCommand();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void BufferWindow::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  edit_->setFocus();
+}
+
+void BufferWindow::refreshBufferHeader() {
+  if (destroyed_) return;
+  dataFile_.refreshHeaderLine();
+}
+
+void BufferWindow::onOutOfSpace() {
+  if (outOfSpace_) return;
+  SettingsRecord& s = state_.settings;
+  s.collectionMode = 0;
+  s.certificationMode = certificationNone;
+  followReadout();
+  pushButtonTarget(state_.buttons, this);
+  registered_ = true;
+  applyBufferLayout();
+  setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
+  outOfSpace_ = true;
+  platform::messageBox(this, res::loadText(154), res::loadText(149),
+                       platform::MB_OK | platform::MB_ICONSTOP);
+  requestClose();
+}
+
+bool BufferWindow::requestClose() {
+  if (destroyed_) return true;
+  // The certification tests decide for themselves whether their buffer closes.
+  if (!dataFile_.confirmSaveChanges()) return false;
+  destroyBuffer();
+  return true;
+}
+
+void BufferWindow::destroyBuffer() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (parentWidget()) {
+    const QRect g = geometry();
+    state_.settings.fileWindowRect = {g.left(), g.top(), g.left() + g.width(),
+                                      g.top() + g.height()};
+  }
+  if (registered_ && state_.settings.certificationMode != certificationSphereToSphere &&
+      state_.buttons.isCurrent(this))
+    popButtonTarget(state_.buttons);
+  registered_ = false;
+  state_.dataBuffer.dataFileModified = false;
+  hide();
+  emit bufferDestroyed();
+  deleteLater();
+}
+
+void BufferWindow::onArmButtons(PositionSample& sample) {
+  std::lock_guard<std::mutex> lock(state_.bufferLock);
+  if (singlePointWithoutTest()) takeSinglePoint(sample);
+}
+
+void BufferWindow::takeSinglePoint(PositionSample& sample) {
+  if (outOfSpace_ || destroyed_) return;
+  CaptureState& capture = state_.capture;
+  if (sample.frontPressed) {
+    capture.capturedPoint = {sample.x, sample.y, sample.z, sample.a,       sample.b,      sample.c,
+                             sample.i, sample.j, sample.k, sample.option1, sample.option2};
+    capture.capturePending = true;
+    update();
+  }
+  if (!sample.backPressed || !capture.capturePending) return;
+  capture.capturePending = false;
+  update();
+  if (dataFile_.applyNextIndexField(nextIndexField()->text().left(10))) update();
+  const auto& p = capture.capturedPoint;
+  const files::PointValues values{p[0], p[1], p[2], p[3], p[4], p[5], p[9], p[10]};
+  switch (dataFile_.appendPoint(values)) {
+    case files::PointResult::Appended:
+      update();  // the status line shows the new count
+      setNextIndex(state_.dataBuffer.lastPointIndex + 1);
+      dataFile_.autoSaveIfDue();
+      break;
+    case files::PointResult::OutOfSpace:
+      if (!destroyed_) setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
+      break;
+    default:
+      break;
+  }
+}
+
+void BufferWindow::saveCommand() {
+  if (state_.settings.certificationMode != certificationNone) {
+    requestClose();
+    return;
+  }
+  dataFile_.saveDataFile();
+}
+
+void BufferWindow::remarkCommand() {
+  const auto remark = files::askText(this, QString(), kRemarkLength);
+  if (!remark) return;
+  dataFile_.appendRemark(*remark, nextIndexField()->text());
+}
+
+void BufferWindow::deleteCommand() {
+  const auto entry = files::askText(this, QStringLiteral("Delete Point"), kDeleteLength);
+  if (!entry) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  dataFile_.deletePoints(*entry);
+  QGuiApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,206 @@
+// The buffer window: its bands, the status line, single-point capture with the
+// arm buttons, the Next Index field, the digit accelerators and the
+// out-of-space flow.
+#include "app/app_state.h"
+#include "app/buffer_window.h"
+#include "app/main_window.h"
+#include "app/readout_window.h"
+#include "config/settings_file.h"
+#include "files/buffer_text.h"
+#include "link/comm_library.h"
+#include "platform/registry_key.h"
+#include "tests/support/scripted_responders.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BufferWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
+    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
+    config::forgetSettingsFilePath();
+  }
+  void TearDown() override {
+    window.reset();
+    qunsetenv("DOZAVIVI");
+    platform::RegistryKey::useStoreForTests(QString());
+    config::forgetSettingsFilePath();
+  }
+  void writeSettings(const QByteArray& text) {
+    QFile file(dir.filePath("vostrane.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  void start() {
+    window = std::make_unique<MainWindow>(state, library);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NE(window->bufferWindow(), nullptr);
+  }
+  BufferWindow* buffer() { return window->bufferWindow(); }
+  // One position reply with these button states and this position.
+  void reply(bool front, bool back, float x = 0, float y = 0, float z = 0) {
+    state.sample.front = front;
+    state.sample.back = back;
+    state.sample.x = x;
+    state.sample.y = y;
+    state.sample.z = z;
+    dispatchButtons(state.buttons, state.sample, state.settings);
+  }
+  QString text() { return buffer()->bufferText()->text(); }
+
+  QTemporaryDir dir;
+  AppState state;
+  CommLibrary library;  // not bound: off line
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(BufferWindowTest, BandsFollowTheCaptureRowsAndTheCollectionMode) {
+  writeSettings("CAPTURE_XYZ=1\r\nCAPTURE_IJK=1\r\nTOGGLE_DRO=0\r\n");
+  start();
+  EXPECT_EQ(buffer()->headerBandHeight(), 130);
+  EXPECT_EQ(buffer()->toolbar()->geometry().top(), 180);
+  EXPECT_EQ(buffer()->editControl()->geometry().top(), 214);
+  EXPECT_EQ(buffer()->editControl()->geometry().height(), buffer()->height() - 214);
+
+  // A pending point shows the XYZ row at y = 5 and the IJK row one step lower.
+  reply(true, false, 1.0f, 2.0f, 3.0f);
+  buffer()->repaint();
+  const auto rows = buffer()->lastCaptureRowsY();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], 5);
+  const int w = buffer()->width();
+  EXPECT_EQ(rows[1], 5 + (130 / 2 - 7000 / w) + 3000 / w);
+
+  // Stream collection hides the capture display.
+  state.settings.collectionMode = 1;
+  buffer()->applyBufferLayout();
+  EXPECT_EQ(buffer()->headerBandHeight(), 0);
+  EXPECT_EQ(buffer()->toolbar()->geometry().top(), 50);
+}
+
+TEST_F(BufferWindowTest, NarrowWindowShowsOnlyTheCount) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  buffer()->repaint();
+  EXPECT_TRUE(buffer()->lastStatusLine().labelDrawn);
+  EXPECT_GT(buffer()->lastStatusLine().numberX, 0);
+  window->resize(110, 400);
+  QApplication::processEvents();
+  buffer()->repaint();
+  EXPECT_FALSE(buffer()->lastStatusLine().labelDrawn);
+  EXPECT_EQ(buffer()->lastStatusLine().numberX, 0);
+}
+
+TEST_F(BufferWindowTest, FrontTakesBackConfirmsAndTheNextIndexFieldRenumbers) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  const QString header = text();
+  reply(true, false, 1.0f, 2.0f, 3.0f);
+  reply(false, false);
+  reply(true, false, 4.5f, -5.0f, 6.0f);  // a second FRONT replaces the point
+  reply(false, true);
+  EXPECT_EQ(text(), header +
+                        "0001 +0004.5000 -0005.0000 +0006.0000 +0000.0000 +0000.0000 "
+                        "+0000.0000\n");
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "2");
+  EXPECT_TRUE(state.dataBuffer.dataFileModified);
+
+  // BACK alone, and a second BACK after a confirmation, record nothing.
+  reply(false, false);
+  reply(false, true);
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 1u);
+
+  // FRONT and BACK in one reply take and record the point in one step; the
+  // field set to 0042 gives index 0042 and then shows 43.
+  buffer()->nextIndexField()->setText("0042");
+  reply(false, false);
+  reply(true, true, 7.0f, 8.0f, 9.0f);
+  EXPECT_TRUE(
+      text().endsWith("0042 +0007.0000 +0008.0000 +0009.0000 +0000.0000 +0000.0000 "
+                      "+0000.0000\n"));
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "43");
+
+  // A field holding 0 or a non-number is ignored (the index never wraps).
+  for (const char* field : {"0", "", "ab"}) {
+    buffer()->nextIndexField()->setText(field);
+    reply(false, false);
+    reply(true, true);
+  }
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 45u);
+}
+
+TEST_F(BufferWindowTest, AutomaticSaveEveryFivePoints) {
+  writeSettings("TOGGLE_DRO=0\r\nAUTOSAVE=5\r\n");
+  start();
+  const QString path = dir.filePath("auto.vrn");
+  testsupport::ScriptedFileDialogs files;
+  files.answer(path);  // the untitled file asks for its name once
+  for (int n = 1; n <= 7; ++n) {
+    reply(false, false);
+    reply(true, true, static_cast<float>(n));
+  }
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  EXPECT_TRUE(bytes.contains("0005 +0005.0000"));
+  EXPECT_FALSE(bytes.contains("0006 "));
+  EXPECT_EQ(state.dataBuffer.autoSaveMark, 5u);
+  EXPECT_TRUE(state.dataBuffer.dataFileModified);  // points 6 and 7 are not saved yet
+}
+
+TEST_F(BufferWindowTest, DigitTypedElsewhereGoesToTheNextIndexField) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  QApplication::setActiveWindow(window.get());
+  buffer()->editControl()->setFocus();
+  buffer()->nextIndexField()->clear();
+  QTest::keyClick(buffer()->editControl(), Qt::Key_5);
+  EXPECT_TRUE(buffer()->nextIndexField()->hasFocus());
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "5");
+  QTest::keyClick(buffer()->nextIndexField(), Qt::Key_7);
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "57");
+}
+
+TEST_F(BufferWindowTest, OutOfSpaceStopsCaptureAndClosesTheBuffer) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  testsupport::ScriptedMessageBoxes boxes;
+  boxes.answer(platform::IDOK,
+               "Due to memory limits, only a\nlimited number of lines\ncan be "
+               "displayed.");
+  boxes.answer(platform::IDNO);  // the save question as the window closes
+  BufferWindow* full = buffer();
+  full->bufferText()->setLimit(full->bufferText()->length() + 100);
+  reply(false, false);
+  reply(true, true);  // one line fits
+  reply(false, false);
+  reply(true, true);  // the second does not
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 1u);
+  ASSERT_EQ(boxes.records().size(), 2u);
+  EXPECT_EQ(boxes.records()[0].caption, "ERROR");
+  EXPECT_EQ(window->bufferWindow(), nullptr);
+  EXPECT_EQ(state.buttons.currentButtonTarget, nullptr);
+}
+
+TEST_F(BufferWindowTest, RightClickTogglesTheReadout) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  EXPECT_EQ(window->readoutWindow(), nullptr);
+  window->runCommand(162);
+  EXPECT_NE(window->readoutWindow(), nullptr);
+  EXPECT_EQ(state.settings.readoutOn, 1);
+  window->runCommand(162);
+  EXPECT_EQ(window->readoutWindow(), nullptr);
+  EXPECT_EQ(state.settings.readoutOn, 0);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The road of a measured point, end to end: the program's windows and request
+// engine against the arm emulator on a pseudo-terminal, through the real
+// communications library. The emulator plays a scenario that clicks FRONT and
+// BACK at known poses.
+#include "app/app_state.h"
+#include "app/buffer_window.h"
+#include "app/main_window.h"
+#include "app/readout_window.h"
+#include "config/settings_file.h"
+#include "files/buffer_text.h"
+#include "link/comm_library.h"
+#include "link/request_engine.h"
+#include "platform/registry_key.h"
+#include "tests/support/scripted_responders.h"
+#include "tests/support/test_paths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class CaptureEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
+    qputenv("KELMCOMM_PORT1", "sim");
+    qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/two_points.scn").toLocal8Bit());
+    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
+    config::forgetSettingsFilePath();
+    QFile settings(dir.filePath("vostrane.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("BAUD=115200\r\nTOGGLE_DRO=1\r\n");
+  }
+  void TearDown() override {
+    window.reset();
+    library.unload();
+    qunsetenv("DOZAVIVI");
+    qunsetenv("KELMCOMM_PORT1");
+    qunsetenv("ARMSIM_SCENARIO");
+    platform::RegistryKey::useStoreForTests(QString());
+    config::forgetSettingsFilePath();
+  }
+
+  QTemporaryDir dir;
+  AppState state;
+  CommLibrary library;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
+  ASSERT_TRUE(library.bindFile(testsupport::binDir() + "/libkelmcomm.so"));
+  QStringList titles;
+  window = std::make_unique<MainWindow>(state, library);
+  QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                   [&](const QString& title) { titles << title; });
+  window->show();
+
+  ASSERT_TRUE(waitFor([&] { return window->windowTitle().contains("[Point Probe]"); }, 10000))
+      << window->windowTitle().toStdString();
+  EXPECT_EQ(window->windowTitle(), "Moravel 3D - On Line - [Point Probe]");
+  EXPECT_TRUE(titles.contains("Moravel 3D - On Line - [Getting Info...]"));
+
+  // FRONT shows the pending point in the capture band; BACK appends its line.
+  ASSERT_TRUE(waitFor([&] { return state.capture.capturePending; }, 8000));
+  EXPECT_NEAR(state.capture.capturedPoint[0], 1.0f, 1e-3);
+  ASSERT_TRUE(waitFor([&] { return state.dataBuffer.lastPointIndex == 2; }, 8000));
+  BufferWindow* buffer = window->bufferWindow();
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(buffer->nextIndexField()->text(), "3");
+  EXPECT_FALSE(state.capture.capturePending);
+  // Only one position request is ever in flight.
+  EXPECT_LE(window->engine().outstandingPositionRequests(), 1);
+
+  const QString header = "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)";
+  const QString first = "0001 +0001.0000 +0002.0000 +0003.0000 +0010.0000 +0020.0000 +0030.0000";
+  const QString second = "0002 -0004.5000 +0005.2500 -0006.0000 +0000.0000 +0090.0000 +0000.0000";
+  EXPECT_EQ(buffer->bufferText()->text(), header + "\n" + first + "\n" + second + "\n");
+
+  // The readout shows the probe where the scenario left it.
+  ASSERT_NE(window->readoutWindow(), nullptr);
+  EXPECT_EQ(window->readoutWindow()->rememberedText(0), "-0004.5000\" ");
+
+  // Save As writes the exact bytes, CR LF.
+  const QString path = dir.filePath("part.vrn");
+  {
+    testsupport::ScriptedFileDialogs files;
+    files.answer(path);
+    window->runCommand(166);
+  }
+  EXPECT_EQ(fileBytes(path), (header + "\r\n" + first + "\r\n" + second + "\r\n").toLatin1());
+  EXPECT_FALSE(state.dataBuffer.dataFileModified);
+  EXPECT_TRUE(window->windowTitle().contains(path)) << window->windowTitle().toStdString();
+
+  // A remark for point 1, a re-measured point 1 and a deletion of point 2:
+  // the save writes the compacted file.
+  files::DataFile& data = window->dataFile();
+  buffer->nextIndexField()->setText("1");
+  ASSERT_TRUE(data.appendRemark("left bore", buffer->nextIndexField()->text()));
+  ASSERT_TRUE(data.applyNextIndexField("1") || state.dataBuffer.lastPointIndex == 0);
+  ASSERT_EQ(data.appendPoint({7, 8, 9, 0, 0, 0, 0, 0}), files::PointResult::Appended);
+  ASSERT_TRUE(data.deletePoints("2-2, 2"));
+  window->runCommand(121);
+  const QString remeasured =
+      "0001 +0007.0000 +0008.0000 +0009.0000 +0000.0000 +0000.0000 +0000.0000";
+  EXPECT_EQ(fileBytes(path),
+            (header + "\r\nREM  FOR_0001 left bore\r\n" + remeasured + "\r\n").toLatin1());
+}
+
+}  // namespace
