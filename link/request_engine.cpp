@@ -4,6 +4,8 @@
 #include <cstring>
 #include <thread>
 
+#include <QGuiApplication>
+
 #include "config/settings_record.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
@@ -69,6 +71,7 @@ RequestEngine::~RequestEngine() {
 
 void RequestEngine::setWindow(QObject* window, QWidget* ownerWidget) {
   window_ = window;
+  windowHandle_ = static_cast<KelmWindow>(window);
   ownerWidget_ = ownerWidget;
 }
 
@@ -100,7 +103,7 @@ int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handle
   }
   // Each send builds its own record, so another thread may send at the same time.
   ArmRequest record{};
-  record.window = static_cast<KelmWindow>(window_.data());
+  record.window = windowHandle_;
   record.timeoutMs = timeoutMs;
   record.retries = retries;
   record.replyLength = replyLength;
@@ -405,6 +408,13 @@ void RequestEngine::onActivateApp(bool active) {
     closeLink();
   }
   link_.ignoreNextActivation = false;
+}
+
+void RequestEngine::followApplicationState() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (app == nullptr) return;
+  connect(app, &QGuiApplication::applicationStateChanged, this,
+          [this](Qt::ApplicationState state) { onActivateApp(state == Qt::ApplicationActive); });
 }
 
 bool RequestEngine::releaseArm() {

@@ -112,6 +112,9 @@ class RequestEngine : public QObject {
   void onRequestComplete(ArmRequest* libraryRecord);
   void onLinkTimer();
   void onActivateApp(bool active);
+  // Connects the application's activation changes to onActivateApp (active
+  // when the application state becomes active, inactive for every other state).
+  void followApplicationState();
   // Around modal tasks; releaseArm returns whether the arm was on line.
   bool releaseArm();
   void retakeArm(bool wasOnline);
@@ -193,6 +196,7 @@ class RequestEngine : public QObject {
   LinkHooks hooks_;
 
   QPointer<QObject> window_;
+  KelmWindow windowHandle_ = nullptr;  // the same, for records built on any thread
   QWidget* ownerWidget_ = nullptr;
   QTimer linkTimer_;
   CommSettings commSettings_{};

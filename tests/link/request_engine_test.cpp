@@ -1,3 +1,4 @@
+#include <QGuiApplication>
 #include <QPointer>
 
 #include "tests/link/link_fixture.h"
@@ -267,6 +268,17 @@ TEST_F(LinkTest, FocusRuleReleasesAndRetakes) {
   settings.closeCommsOutOfFocus = 0;
   engine->onActivateApp(false);
   EXPECT_TRUE(link.online);
+}
+
+TEST_F(LinkTest, ApplicationStateChangesDriveTheFocusRule) {
+  goOnline();
+  engine->followApplicationState();
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  emit app->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_FALSE(link.online);
+  emit app->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(link.gettingControl);
 }
 
 TEST_F(LinkTest, FirstActivationLeavesAnArmThatIsComingOnLine) {
