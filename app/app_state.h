@@ -9,6 +9,7 @@
 #include "capture/position_sample.h"
 #include "config/settings_record.h"
 #include "files/data_file.h"
+#include "files/printer_selection.h"
 #include "link/fault_log.h"
 #include "link/link_state.h"
 
@@ -21,6 +22,7 @@ struct AppState {
   CaptureState capture;
   files::DataBufferState dataBuffer;
   FaultLog faultLog;
+  files::PrinterSelection printer;
 
   // Set while the main window is closing or the session is ending; the
   // certification tests read it.

@@ -5,6 +5,7 @@
 #include "app/readout_window.h"
 #include "capture/value_format.h"
 #include "config/settings_file.h"
+#include "files/print_data_file.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
 #include "resources/main_menu.h"
@@ -29,8 +30,8 @@ const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
                                           166, 101, 104, 189, 194, 195, 209};
 
 // Commands whose work is in this build; the others stay greyed.
-const std::set<int> kServedCommands = {120, 167, 121, 166, 202, 198, 212, 119,
-                                       162, 163, 164, 165, 193, 186, 188, 147};
+const std::set<int> kServedCommands = {120, 167, 121, 166, 184, 185, 202, 198, 212,
+                                       119, 162, 163, 164, 165, 193, 186, 188, 147};
 
 // The digit accelerators "0".."9" are commands 199..208.
 constexpr int kFirstDigitCommand = 199;
@@ -225,6 +226,14 @@ void MainWindow::openCommand() {
     buffer_->update();
     buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
   }
+}
+
+void MainWindow::printCommand() {
+  const bool wasOnline = engine_->releaseArm();
+  files::printDataFile(state_.printer, state_.settings, state_.dataBuffer.dataFileName,
+                       buffer_ ? buffer_->bufferText() : nullptr,
+                       buffer_ ? buffer_->editControl() : nullptr);
+  engine_->retakeArm(wasOnline);
 }
 
 void MainWindow::openCommandLineFile(const QString& path) {

@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void toggleRowGroup(int group);
   void singlePointCommand();
   void openCommand();
+  void printCommand();
   void digitAccelerator(int digit);
   void refreshBufferHeader();
   QString readoutValue(int row) const;

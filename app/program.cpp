@@ -49,6 +49,7 @@ int runProgram(int argc, char** argv) {
                      if (!mainWindow->queryEndSession()) manager.cancel();
                    });
   mainWindow->show();
+  state.printer.owner = mainWindow.get();
 
   mainWindow->openCommandLineFile(commandLineFile);
 
