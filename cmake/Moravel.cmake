@@ -44,6 +44,10 @@ function(moravel_test)
     LABELS "${MT_LABELS}"
     TIMEOUT ${MT_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+  # Tests that time a real line run alone, so a busy machine cannot fail them.
+  if("e2e" IN_LIST MT_LABELS)
+    set_tests_properties(${MT_NAME} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
 
 # moravel_fuzz(NAME <name> SOURCES ... LIBS ...)
@@ -72,7 +76,7 @@ function(moravel_bench)
   target_link_libraries(bench_${MB_NAME} PRIVATE ${MB_LIBS})
   add_test(NAME bench_${MB_NAME}_smoke COMMAND bench_${MB_NAME} ${MB_SMOKE_ARGS})
   set_tests_properties(bench_${MB_NAME}_smoke PROPERTIES LABELS bench-smoke TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
 # moravel_glob_library(NAME <target> LIBS ...)

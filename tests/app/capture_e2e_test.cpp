@@ -101,6 +101,13 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
   ASSERT_NE(window->readoutWindow(), nullptr);
   EXPECT_EQ(window->readoutWindow()->rememberedText(0), "-0004.5000\" ");
 
+  // MORAVEL_SCREENSHOT_DIR keeps pictures of the windows for a look.
+  const QString shots = qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) {
+    window->grab().save(shots + "/main_window.png");
+    window->readoutWindow()->grab().save(shots + "/readout.png");
+  }
+
   // Save As writes the exact bytes, CR LF.
   const QString path = dir.filePath("part.vrn");
   {
