@@ -146,6 +146,10 @@ QFont BufferWindow::editFont() const {
   return font;
 }
 
+void BufferWindow::remakeEditFont() {
+  edit_->setFont(editFont());
+}
+
 void BufferWindow::setNextIndex(uint32_t value, bool focus) {
   QLineEdit* field = nextIndexField();
   char text[16];

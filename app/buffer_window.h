@@ -58,6 +58,8 @@ class BufferWindow : public QWidget, public ButtonTarget {
   int captureRows() const;
   // Recomputes B and moves the toolbar and the text control.
   void applyBufferLayout();
+  // The text control's font, made again after EDIT_FONT_SIZE changed.
+  void remakeEditFont();
   // After a unit change: an untouched, empty buffer gets the new header.
   void refreshBufferHeader();
 

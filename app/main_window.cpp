@@ -4,6 +4,9 @@
 #include "app/buffer_window.h"
 #include "app/readout_window.h"
 #include "capture/value_format.h"
+#include "config/about_box.h"
+#include "config/apply_settings.h"
+#include "config/general_settings_dialog.h"
 #include "config/settings_file.h"
 #include "files/print_data_file.h"
 #include "link/comm_library.h"
@@ -30,8 +33,8 @@ const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
                                           166, 101, 104, 189, 194, 195, 209};
 
 // Commands whose work is in this build; the others stay greyed.
-const std::set<int> kServedCommands = {120, 167, 121, 166, 184, 185, 202, 198, 212,
-                                       119, 162, 163, 164, 165, 193, 186, 188, 147};
+const std::set<int> kServedCommands = {120, 167, 121, 166, 184, 185, 202, 146, 198, 212,
+                                       119, 162, 163, 164, 165, 193, 186, 188, 147, 203};
 
 // The digit accelerators "0".."9" are commands 199..208.
 constexpr int kFirstDigitCommand = 199;
@@ -41,6 +44,7 @@ constexpr int kFirstDigitCommand = 199;
 MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
+      library_(library),
       engine_(std::make_unique<RequestEngine>(library, state.settings, state.link, state.sample,
                                               state.units, state.faultLog)),
       dataFile_(state.dataBuffer, state.settings, *this) {
@@ -226,6 +230,16 @@ void MainWindow::openCommand() {
     buffer_->update();
     buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
   }
+}
+
+void MainWindow::configurationCommand() {
+  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+                                       state_.units,    state_.capture, state_.dataBuffer,
+                                       &dataFile_,      this,           {}};
+  context.remakeBufferFont = [this](int, int) {
+    if (buffer_) buffer_->remakeEditFont();
+  };
+  config::runGeneralSettings(this, context);
 }
 
 void MainWindow::printCommand() {

@@ -81,11 +81,13 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void singlePointCommand();
   void openCommand();
   void printCommand();
+  void configurationCommand();
   void digitAccelerator(int digit);
   void refreshBufferHeader();
   QString readoutValue(int row) const;
 
   AppState& state_;
+  CommLibrary& library_;
   std::unique_ptr<RequestEngine> engine_;
   files::DataFile dataFile_;
   QPointer<BufferWindow> buffer_;
