@@ -95,7 +95,8 @@ TEST_F(UnitsOnArmTest, MillimetresReachTheReadoutWithinASecondAndTheNextPointLin
 
   engine->requestControl();
   ASSERT_TRUE(waitUntil([&] { return link.online && settings.controllerVersion > 100; }, 5000))
-      << "no control or no status";
+      << "no control or no status: " << link.title.toStdString() << " online " << link.online
+      << " version " << settings.controllerVersion << " boxes " << boxes.size();
   ASSERT_TRUE(waitUntil(
       [&] {
         return capture::formatValue(capture::Quantity::X, sample.x, settings) ==
