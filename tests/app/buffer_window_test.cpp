@@ -5,16 +5,14 @@
 #include "app/buffer_window.h"
 #include "app/main_window.h"
 #include "app/readout_window.h"
-#include "config/settings_file.h"
 #include "files/buffer_text.h"
 #include "link/comm_library.h"
-#include "platform/registry_key.h"
+#include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,23 +20,9 @@ namespace {
 
 class BufferWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
-    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
-    config::forgetSettingsFilePath();
-  }
-  void TearDown() override {
-    window.reset();
-    qunsetenv("DOZAVIVI");
-    platform::RegistryKey::useStoreForTests(QString());
-    config::forgetSettingsFilePath();
-  }
-  void writeSettings(const QByteArray& text) {
-    QFile file(dir.filePath("vostrane.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+  void TearDown() override { window.reset(); }
+  void writeSettings(const QByteArray& text) { sandbox.writeSettingsFile(text); }
   void start() {
     window = std::make_unique<MainWindow>(state, library);
     window->show();
@@ -57,7 +41,7 @@ class BufferWindowTest : public ::testing::Test {
   }
   QString text() { return buffer()->bufferText()->text(); }
 
-  QTemporaryDir dir;
+  SettingsSandbox sandbox;
   AppState state;
   CommLibrary library;  // not bound: off line
   std::unique_ptr<MainWindow> window;
@@ -141,7 +125,7 @@ TEST_F(BufferWindowTest, FrontTakesBackConfirmsAndTheNextIndexFieldRenumbers) {
 TEST_F(BufferWindowTest, AutomaticSaveEveryFivePoints) {
   writeSettings("TOGGLE_DRO=0\r\nAUTOSAVE=5\r\n");
   start();
-  const QString path = dir.filePath("auto.vrn");
+  const QString path = sandbox.filePath("auto.vrn");
   testsupport::ScriptedFileDialogs files;
   files.answer(path);  // the untitled file asks for its name once
   for (int n = 1; n <= 7; ++n) {

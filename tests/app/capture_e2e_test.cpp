@@ -6,11 +6,10 @@
 #include "app/buffer_window.h"
 #include "app/main_window.h"
 #include "app/readout_window.h"
-#include "config/settings_file.h"
 #include "files/buffer_text.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
-#include "platform/registry_key.h"
+#include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
 
@@ -18,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -42,27 +40,19 @@ QByteArray fileBytes(const QString& path) {
 class CaptureEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
+    ASSERT_TRUE(sandbox.isValid());
     qputenv("KELMCOMM_PORT1", "sim");
     qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/two_points.scn").toLocal8Bit());
-    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
-    config::forgetSettingsFilePath();
-    QFile settings(dir.filePath("vostrane.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("BAUD=115200\r\nTOGGLE_DRO=1\r\n");
+    sandbox.writeSettingsFile("BAUD=115200\r\nTOGGLE_DRO=1\r\n");
   }
   void TearDown() override {
     window.reset();
     library.unload();
-    qunsetenv("DOZAVIVI");
     qunsetenv("KELMCOMM_PORT1");
     qunsetenv("ARMSIM_SCENARIO");
-    platform::RegistryKey::useStoreForTests(QString());
-    config::forgetSettingsFilePath();
   }
 
-  QTemporaryDir dir;
+  SettingsSandbox sandbox;
   AppState state;
   CommLibrary library;
   std::unique_ptr<MainWindow> window;
@@ -109,7 +99,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
   }
 
   // Save As writes the exact bytes, CR LF.
-  const QString path = dir.filePath("part.vrn");
+  const QString path = sandbox.filePath("part.vrn");
   {
     testsupport::ScriptedFileDialogs files;
     files.answer(path);

@@ -4,42 +4,22 @@
 #include "app/buffer_window.h"
 #include "app/main_window.h"
 #include "app/readout_window.h"
-#include "config/settings_file.h"
 #include "link/comm_library.h"
 #include "platform/paths.h"
-#include "platform/registry_key.h"
+#include "tests/app/settings_sandbox.h"
 
-#include <QFile>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("DOZAVIVI", dir.path().toLocal8Bit());
-    platform::RegistryKey::useStoreForTests(dir.filePath("registry.ini"));
-    config::forgetSettingsFilePath();
-  }
-  void TearDown() override {
-    qunsetenv("DOZAVIVI");
-    platform::RegistryKey::useStoreForTests(QString());
-    config::forgetSettingsFilePath();
-  }
-  void writeSettingsFile(const QByteArray& text) {
-    QFile file(dir.filePath("vostrane.ini"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
-  QByteArray settingsFile() {
-    QFile file(dir.filePath("vostrane.ini"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  void SetUp() override { ASSERT_TRUE(sandbox.isValid()); }
+  void writeSettingsFile(const QByteArray& text) { sandbox.writeSettingsFile(text); }
+  QByteArray settingsFile() { return sandbox.settingsFile(); }
 
-  QTemporaryDir dir;
+  SettingsSandbox sandbox;
   CommLibrary library;  // not bound: off line
 };
 
