@@ -9,6 +9,13 @@ endif()
 # Strict warnings on our own code only (generated moc/uic code is left alone).
 function(moravel_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12's flow warnings give false alarms inside the standard library at -O3
+  # (-Wrestrict in char_traits, optional<QString> "maybe uninitialized"): they
+  # stay warnings in optimised builds and errors in the debug build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE
+      $<$<CONFIG:Release>:-Wno-error=restrict;-Wno-error=maybe-uninitialized;-Wno-error=stringop-overflow;-Wno-error=stringop-truncation>)
+  endif()
 endfunction()
 
 # moravel_library(NAME <target> SOURCES ... [LIBS ...])

@@ -203,7 +203,7 @@ DOUBLE_EXPORT int doubleComplete(int index, uint32_t status, const char* reply) 
   completed->status = status;
   completed->taken = 1;
   std::memset(completed->reply, 0, sizeof completed->reply);
-  if (reply) std::strncpy(completed->reply, reply, sizeof completed->reply);
+  if (reply) std::memcpy(completed->reply, reply, strnlen(reply, sizeof completed->reply - 1));
   QCoreApplication::postEvent(static_cast<QObject*>(completed->window),
                               new CommNotifyEvent(completed));
   return index;

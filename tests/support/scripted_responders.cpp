@@ -138,9 +138,11 @@ std::optional<QString> ScriptedFileDialogs::respond(const platform::FileDialogRe
                   << record.request.title.toStdString() << "\"";
     return std::nullopt;
   }
-  std::optional<QString> next = std::move(answers_.front());
+  const bool cancelled = !answers_.front().has_value();
+  const QString path = cancelled ? QString() : *answers_.front();
   answers_.pop_front();
-  return next;
+  if (cancelled) return std::nullopt;
+  return path;
 }
 
 }  // namespace testsupport
