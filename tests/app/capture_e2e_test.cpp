@@ -9,11 +9,13 @@
 #include "files/buffer_text.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
+#include "platform/dialog_items.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -42,7 +44,7 @@ class CaptureEndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(sandbox.isValid());
     qputenv("KELMCOMM_PORT1", "sim");
-    qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/two_points.scn").toLocal8Bit());
+    qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/measure_points.scn").toLocal8Bit());
     sandbox.writeSettingsFile("BAUD=115200\r\nTOGGLE_DRO=1\r\n");
   }
   void TearDown() override {
@@ -58,7 +60,7 @@ class CaptureEndToEnd : public ::testing::Test {
   std::unique_ptr<MainWindow> window;
 };
 
-TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
+TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompacted) {
   ASSERT_TRUE(library.bindFile(testsupport::binDir() + "/libkelmcomm.so"));
   QStringList titles;
   window = std::make_unique<MainWindow>(state, library);
@@ -74,22 +76,23 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
   // FRONT shows the pending point in the capture band; BACK appends its line.
   ASSERT_TRUE(waitFor([&] { return state.capture.capturePending; }, 8000));
   EXPECT_NEAR(state.capture.capturedPoint[0], 1.0f, 1e-3);
-  ASSERT_TRUE(waitFor([&] { return state.dataBuffer.lastPointIndex == 2; }, 8000));
+  ASSERT_TRUE(waitFor([&] { return state.dataBuffer.lastPointIndex == 3; }, 8000));
   BufferWindow* buffer = window->bufferWindow();
   ASSERT_NE(buffer, nullptr);
-  EXPECT_EQ(buffer->nextIndexField()->text(), "3");
+  EXPECT_EQ(buffer->nextIndexField()->text(), "4");
   EXPECT_FALSE(state.capture.capturePending);
   // Only one position request is ever in flight.
   EXPECT_LE(window->engine().outstandingPositionRequests(), 1);
 
   const QString header = "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)";
-  const QString first = "0001 +0001.0000 +0002.0000 +0003.0000 +0010.0000 +0020.0000 +0030.0000";
-  const QString second = "0002 -0004.5000 +0005.2500 -0006.0000 +0000.0000 +0090.0000 +0000.0000";
-  EXPECT_EQ(buffer->bufferText()->text(), header + "\n" + first + "\n" + second + "\n");
+  const QString p1 = "0001 +0001.0000 +0002.0000 +0003.0000 +0010.0000 +0020.0000 +0030.0000";
+  const QString p2 = "0002 -0004.5000 +0005.2500 -0006.0000 +0000.0000 +0090.0000 +0000.0000";
+  const QString p3 = "0003 +0010.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000";
+  EXPECT_EQ(buffer->bufferText()->text(), header + "\n" + p1 + "\n" + p2 + "\n" + p3 + "\n");
 
   // The readout shows the probe where the scenario left it.
   ASSERT_NE(window->readoutWindow(), nullptr);
-  EXPECT_EQ(window->readoutWindow()->rememberedText(0), "-0004.5000\" ");
+  EXPECT_EQ(window->readoutWindow()->rememberedText(0), "+0010.0000\" ");
 
   // MORAVEL_SCREENSHOT_DIR keeps pictures of the windows for a look.
   const QString shots = qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR");
@@ -105,23 +108,35 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedAndCompacted) {
     files.answer(path);
     window->runCommand(166);
   }
-  EXPECT_EQ(fileBytes(path), (header + "\r\n" + first + "\r\n" + second + "\r\n").toLatin1());
+  EXPECT_EQ(fileBytes(path),
+            (header + "\r\n" + p1 + "\r\n" + p2 + "\r\n" + p3 + "\r\n").toLatin1());
   EXPECT_FALSE(state.dataBuffer.dataFileModified);
   EXPECT_TRUE(window->windowTitle().contains(path)) << window->windowTitle().toStdString();
 
-  // A remark for point 1, a re-measured point 1 and a deletion of point 2:
-  // the save writes the compacted file.
-  files::DataFile& data = window->dataFile();
-  buffer->nextIndexField()->setText("1");
-  ASSERT_TRUE(data.appendRemark("left bore", buffer->nextIndexField()->text()));
-  ASSERT_TRUE(data.applyNextIndexField("1") || state.dataBuffer.lastPointIndex == 0);
-  ASSERT_EQ(data.appendPoint({7, 8, 9, 0, 0, 0, 0, 0}), files::PointResult::Appended);
-  ASSERT_TRUE(data.deletePoints("2-2, 2"));
+  // The Next Index field set back to 2 and a remark for it; the arm then
+  // measures point 2 again.
+  buffer->nextIndexField()->setText("2");
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.then([](QDialog& dialog) {
+    platform::setItemText(&dialog, 1140, "second bore");
+    platform::clickItem(&dialog, 1);
+  });
+  window->runCommand(186);
+  ASSERT_TRUE(waitFor([&] { return buffer->nextIndexField()->text() == "3"; }, 8000));
+  const QString p2again = "0002 +0007.0000 +0008.0000 +0009.0000 +0000.0000 +0000.0000 +0000.0000";
+  EXPECT_TRUE(
+      buffer->bufferText()->text().endsWith(p3 + "\nREM  FOR_0002 second bore\n" + p2again + "\n"));
+
+  // Delete Point with a range, then Save: the compacted file.
+  dialogs.then([](QDialog& dialog) {
+    platform::setItemText(&dialog, 1140, "3-4");
+    platform::clickItem(&dialog, 1);
+  });
+  platform::clickItem(buffer->toolbar(), 4098);
   window->runCommand(121);
-  const QString remeasured =
-      "0001 +0007.0000 +0008.0000 +0009.0000 +0000.0000 +0000.0000 +0000.0000";
-  EXPECT_EQ(fileBytes(path),
-            (header + "\r\nREM  FOR_0001 left bore\r\n" + remeasured + "\r\n").toLatin1());
+  EXPECT_EQ(
+      fileBytes(path),
+      (header + "\r\n" + p1 + "\r\nREM  FOR_0002 second bore\r\n" + p2again + "\r\n").toLatin1());
 }
 
 }  // namespace
