@@ -9,6 +9,7 @@
 #include "config/general_settings_dialog.h"
 #include "config/settings_file.h"
 #include "files/print_data_file.h"
+#include "files/translate_dialog.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
 #include "resources/main_menu.h"
@@ -33,11 +34,8 @@ const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
                                           166, 101, 104, 189, 194, 195, 209};
 
 // Commands whose work is in this build; the others stay greyed.
-const std::set<int> kServedCommands = {120, 167, 121, 166, 184, 185, 202, 146, 198, 212,
+const std::set<int> kServedCommands = {120, 167, 121, 166, 135, 184, 185, 202, 146, 198, 212,
                                        119, 162, 163, 164, 165, 193, 186, 188, 147, 203};
-
-// The digit accelerators "0".."9" are commands 199..208.
-constexpr int kFirstDigitCommand = 199;
 
 }  // namespace
 
@@ -155,10 +153,6 @@ void MainWindow::updateMenuState() {
 }
 
 void MainWindow::runCommand(int command) {
-  if (command >= kFirstDigitCommand && command < kFirstDigitCommand + 10) {
-    digitAccelerator(command - kFirstDigitCommand);
-    return;
-  }
   switch (command) {
     case 120:
       dataFile_.newDataFile();
@@ -172,11 +166,29 @@ void MainWindow::runCommand(int command) {
     case 166:
       dataFile_.saveDataFileAs();
       break;
+    case 135:
+      translateCommand();
+      break;
+    case 184:
+      printCommand();
+      break;
+    case 185: {
+      const bool wasOnline = engine_->releaseArm();
+      files::printSetup(state_.printer);
+      engine_->retakeArm(wasOnline);
+      break;
+    }
     case 202:
       close();
       break;
+    case 146:
+      configurationCommand();
+      break;
     case 198:
       engine_->openCommSettings();
+      break;
+    case 203:
+      config::runAboutBox(this, state_.settings, state_.link.online, library_);
       break;
     case 212:
       state_.settings.closeCommsOutOfFocus = !state_.settings.closeCommsOutOfFocus;
@@ -240,6 +252,13 @@ void MainWindow::configurationCommand() {
     if (buffer_) buffer_->remakeEditFont();
   };
   config::runGeneralSettings(this, context);
+}
+
+void MainWindow::translateCommand() {
+  if (!dataFile_.confirmSaveChanges()) return;
+  const bool wasOnline = engine_->releaseArm();
+  files::runTranslateDialog(this, state_.settings, state_.dataBuffer.dataFileName);
+  engine_->retakeArm(wasOnline);
 }
 
 void MainWindow::printCommand() {
@@ -363,6 +382,7 @@ files::BufferText* MainWindow::createBufferWindow() {
   if (buffer_) return nullptr;
   auto* buffer = new BufferWindow(state_, dataFile_, this);
   buffer_ = buffer;
+  connect(buffer, &BufferWindow::translateRequested, this, [this] { runCommand(135); });
   connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer] {
     if (buffer_ == buffer) buffer_ = nullptr;
   });
@@ -480,7 +500,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 &&
         !buffer_->nextIndexField()->hasFocus()) {
-      runCommand(kFirstDigitCommand + (key->key() - Qt::Key_0));
+      // The accelerators' numbers 199..208 overlap menu commands (202 Exit,
+      // 203 About): they take their own path, never the menu's.
+      digitAccelerator(key->key() - Qt::Key_0);
       return true;
     }
   }

@@ -38,7 +38,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   bool queryEndSession();
   void endSession();
 
-  // Runs a menu or accelerator command.
+  // Runs a menu command.
   void runCommand(int command);
   // Check marks and greying, as the menus open.
   void updateMenuState();
@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void singlePointCommand();
   void openCommand();
   void printCommand();
+  void translateCommand();
   void configurationCommand();
   void digitAccelerator(int digit);
   void refreshBufferHeader();

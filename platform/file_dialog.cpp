@@ -23,7 +23,10 @@ QString hostFilter(const QString& filter) {
       filter.mid(open + 1, close - open - 1)
           .split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
   for (QString& pattern : patterns) {
-    if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+    // "*.*" means every file and "*." a file without an extension; Qt's
+    // wildcards cannot say "no dot", so both list every file.
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*."))
+      pattern = QStringLiteral("*");
   }
   return filter.left(open + 1) + patterns.join(QLatin1Char(' ')) + filter.mid(close);
 }

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/readout_window.h"
 #include "files/buffer_text.h"
+#include "platform/dialog_items.h"
 #include "link/comm_library.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
@@ -185,6 +186,27 @@ TEST_F(BufferWindowTest, RightClickTogglesTheReadout) {
   window->runCommand(162);
   EXPECT_EQ(window->readoutWindow(), nullptr);
   EXPECT_EQ(state.settings.readoutOn, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BufferWindowTest, TransButtonOpensTheTranslationDialogAfterTheSaveQuestion) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  reply(false, false);
+  reply(true, true);  // a point: the buffer is modified
+  testsupport::ScriptedMessageBoxes boxes;
+  boxes.answer(platform::IDCANCEL);  // the save question refused: no dialog
+  platform::clickItem(buffer()->toolbar(), 4097);
+  EXPECT_EQ(boxes.records().size(), 1u);
+
+  boxes.answer(platform::IDNO);
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.then(testsupport::ScriptedDialogs::endWith(2));
+  platform::clickItem(buffer()->toolbar(), 4097);
+  EXPECT_EQ(dialogs.titles(), QStringList{"File Translation"});
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "app/buffer_window.h"
 #include "app/main_window.h"
 #include "app/readout_window.h"
+#include "files/print_dialog.h"
 #include "link/comm_library.h"
 #include "platform/paths.h"
 #include "tests/app/settings_sandbox.h"
+#include "tests/support/scripted_responders.h"
 
 #include <QMenuBar>
 #include <gtest/gtest.h>
@@ -85,6 +87,55 @@ TEST_F(MainWindowTest, CommandsNotBuiltAreGreyed) {
   }
   EXPECT_TRUE(window.servesCommand(202));
   EXPECT_GE(enabled, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each dialog command of the menu opens its dialog; the scripted responders
+// close them again.
+TEST_F(MainWindowTest, MenuCommandsOpenTheirDialogs) {
+  writeSettingsFile("TOGGLE_DRO=0\r\n");
+  AppState state;
+  MainWindow window(state, library);
+  struct Case {
+    int command;
+    const char* title;
+  } cases[] = {{146, "General Configuration"},
+               {203, "About Morav3D"},
+               {135, "File Translation"},
+               {186, "Remark"}};
+  for (const Case& c : cases) {
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.then(testsupport::ScriptedDialogs::endWith(2));
+    window.runCommand(c.command);
+    EXPECT_EQ(dialogs.titles(), QStringList{c.title}) << c.command;
+  }
+
+  // Print asks for the file to print (nothing is in a test buffer); Print
+  // Setup shows the printer dialog.
+  {
+    testsupport::ScriptedFileDialogs files;
+    files.answer(std::nullopt);
+    window.runCommand(184);
+    ASSERT_EQ(files.records().size(), 1u);
+    EXPECT_FALSE(files.records()[0].save);
+  }
+  int setups = 0;
+  files::setPrintDialogResponder([&](const files::PrintDialogRecord& record) {
+    setups += record.kind == files::PrintDialogKind::Setup;
+    return files::PrintDialogAnswer::cancel();
+  });
+  window.runCommand(185);
+  files::setPrintDialogResponder({});
+  EXPECT_EQ(setups, 1);
+
+  // Exit closes the window (202 is also the number of the "3" accelerator,
+  // which must never exit).
+  window.show();
+  window.runCommand(202);
+  EXPECT_FALSE(window.isVisible());
 }
 
 }  // namespace
