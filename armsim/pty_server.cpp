@@ -20,6 +20,12 @@ namespace armsim {
 
 namespace {
 
+// The server sleeps until shortly before the moments that decide how long a
+// round trip takes (a command is through, a reply's last character is due) and
+// looks at the clock without sleeping for the rest: waking from a timer is late
+// by tens of microseconds, a good part of a character time at high rates.
+constexpr double kSpinLead = 60e-6;
+
 double monotonicSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -59,12 +65,18 @@ struct PtyServer::Impl {
 
   void serve();
   void readInbound(double now);
+  // When the next inbound command is through (or -1 when there is none).
+  double nextCommandAt() const;
   void handleCommands(double now);
+  void handleCommand(const std::string& command, double now);
   void writeOutbound(double now);
   void dropOutbound();
 };
 
 void PtyServer::Impl::readInbound(double now) {
+  // Commands already through are taken first: what comes now is a new command,
+  // even without a line end between them.
+  handleCommands(now);
   char buffer[512];
   const bool live = controller.plugged();
   size_t got = 0;
@@ -80,27 +92,45 @@ void PtyServer::Impl::readInbound(double now) {
   inboundReadyAt = options.paced ? from + got * charTime() : now;
 }
 
+// A command ends at a line end (CR, LF or CR LF) and is taken as soon as that
+// character is through the line, whatever follows it; a command without a line
+// end ends where the sender stopped writing.
+double PtyServer::Impl::nextCommandAt() const {
+  if (inbound.empty()) return -1;
+  const size_t end = inbound.find_first_of("\r\n");
+  if (end == std::string::npos || !options.paced) return inboundReadyAt;
+  // The inbound characters follow each other on the line; the last is through
+  // at inboundReadyAt.
+  return inboundReadyAt - static_cast<double>(inbound.size() - 1 - end) * charTime();
+}
+
 void PtyServer::Impl::handleCommands(double now) {
-  if (inbound.empty() || now < inboundReadyAt) return;
-  // A command ends at a line end, or where the sender stopped writing.
-  size_t begin = 0;
-  while (begin < inbound.size()) {
-    size_t end = inbound.find_first_of("\r\n", begin);
-    const bool terminated = end != std::string::npos;
-    if (!terminated) end = inbound.size();
-    std::string command = inbound.substr(begin, end - begin);
-    begin = terminated ? end + 1 : end;
-    if (terminated && inbound[end] == '\r' && begin < inbound.size() && inbound[begin] == '\n')
-      ++begin;
-    if (command.find_first_not_of(" \t") == std::string::npos) continue;
-    Reply reply = controller.handleCommand(command, now);
-    if (!reply.send || reply.text.empty()) continue;
-    Outgoing out;
-    out.bytes = std::move(reply.text);
-    out.readyAt = now + reply.delayMs / 1000.0;
-    outgoing.push_back(std::move(out));
+  while (!inbound.empty()) {
+    const double due = nextCommandAt();
+    if (now < due - 1e-9) return;
+    const size_t end = inbound.find_first_of("\r\n");
+    if (end == std::string::npos) {
+      const std::string command = std::move(inbound);
+      inbound.clear();
+      handleCommand(command, now);
+      return;
+    }
+    size_t next = end + 1;
+    if (inbound[end] == '\r' && next < inbound.size() && inbound[next] == '\n') ++next;
+    const std::string command = inbound.substr(0, end);
+    inbound.erase(0, next);
+    handleCommand(command, now);
   }
-  inbound.clear();
+}
+
+void PtyServer::Impl::handleCommand(const std::string& command, double now) {
+  if (command.find_first_not_of(" \t") == std::string::npos) return;
+  Reply reply = controller.handleCommand(command, now);
+  if (!reply.send || reply.text.empty()) return;
+  Outgoing out;
+  out.bytes = std::move(reply.text);
+  out.readyAt = now + reply.delayMs / 1000.0;
+  outgoing.push_back(std::move(out));
 }
 
 void PtyServer::Impl::dropOutbound() {
@@ -150,19 +180,36 @@ void PtyServer::Impl::serve() {
     // Sleep until the next character is due, the inbound command is through,
     // or the scenario needs a look (every 10 ms).
     double wakeAt = now + 0.010;
+    bool exact = false;  // the wake-up decides when a reply starts or ends
     if (!outgoing.empty()) {
       const Outgoing& out = outgoing.front();
       const double start = out.start >= 0 ? out.start : std::max(out.readyAt, lineFreeAt);
       const double next =
           options.paced ? start + (out.written + 1) * charTime() : std::max(start, now);
-      wakeAt = std::min(wakeAt, next);
+      if (next < wakeAt) {
+        wakeAt = next;
+        exact = out.written + 1 >= out.bytes.size();
+      }
     }
-    if (!inbound.empty()) wakeAt = std::min(wakeAt, inboundReadyAt);
-    const double wait = std::max(0.0, wakeAt - now);
+    const double commandAt = nextCommandAt();
+    if (commandAt >= 0 && commandAt <= wakeAt) {
+      wakeAt = commandAt;
+      exact = true;
+    }
+    // Only a paced line has moments to keep.
+    const double spinFrom = exact && options.paced ? wakeAt - kSpinLead : wakeAt;
+    const double wait = std::max(0.0, spinFrom - now);
     timespec ts{static_cast<time_t>(wait), static_cast<long>((wait - std::floor(wait)) * 1e9)};
     pollfd fds[2] = {{master, POLLIN, 0}, {wake, POLLIN, 0}};
-    const int ready = ::ppoll(fds, 2, &ts, nullptr);
+    int ready = ::ppoll(fds, 2, &ts, nullptr);
     if (ready < 0 && errno != EINTR) break;
+    if (ready == 0) {
+      // The stretch that decides the timing: look without sleeping, still
+      // taking what comes in.
+      const timespec zero{0, 0};
+      while (ready == 0 && monotonicSeconds() < wakeAt) ready = ::ppoll(fds, 2, &zero, nullptr);
+      if (ready < 0 && errno != EINTR) break;
+    }
     now = monotonicSeconds();
     if (fds[1].revents & POLLIN) {
       uint64_t value;

@@ -1,9 +1,15 @@
 #include "comm/comm_link.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QSerialPort>
 #include <QThread>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,7 +22,9 @@ namespace kelmcomm {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
 // The arm check after opening: the port-parameter query answers with one short
 // line on every controller.
@@ -39,6 +47,10 @@ constexpr milliseconds kCommandGap{3};
 // A reply that keeps coming after its time-out is read on for at most this
 // long, so a babbling line cannot hold the link for ever.
 constexpr milliseconds kOverrunLimit{1000};
+
+// A completion that follows within this time of a reply's last character is
+// announced to the window's thread first (see readReply).
+constexpr microseconds kEarlyWake{20};
 
 QSerialPort::Parity toParity(char parity) {
   switch (parity) {
@@ -78,6 +90,12 @@ int quietMillis(int32_t baud) {
   // least a few milliseconds.
   const int64_t fourChars = (4 * characterMicros(baud) + 999) / 1000;
   return static_cast<int>(std::max<int64_t>(fourChars, 5));
+}
+
+nanoseconds tailQuiet(nanoseconds arrivalSpan, size_t laterCharacters, nanoseconds charTime) {
+  if (laterCharacters == 0) return nanoseconds{0};
+  const nanoseconds interval = arrivalSpan / static_cast<int64_t>(laterCharacters);
+  return std::min(interval * 3 / 2, 2 * charTime);
 }
 
 Link::Link(QObject* window) : window_(window) {
@@ -170,6 +188,9 @@ LineParams Link::lastParams() const {
 }
 
 void Link::run() {
+  // The waits on the line are as short as a character time at high rates: keep
+  // the kernel from stretching them.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
   bool justCompleted = false;
   for (;;) {
     Job job;
@@ -178,7 +199,9 @@ void Link::run() {
     // to sleep, which saves a thread wake-up on every round trip.
     if (justCompleted) {
       const auto until = Clock::now() + kFollowUpWindow;
+      // Yielding: the window's thread may have been woken onto this very CPU.
       while (!queued_.load(std::memory_order_acquire) && Clock::now() < until) {
+        std::this_thread::yield();
       }
     }
     {
@@ -230,21 +253,22 @@ void Link::runControl(Job& job) {
     deliverControl(job, KELM_STATUS_PORT_UNAVAILABLE, params);
     return;
   }
+  fd_ = static_cast<int>(port_->handle());
   lineBaud_ = params.baud;
+  charTime_ = nanoseconds(10'000'000'000LL / std::max(params.baud, 1));
 
   const uint32_t checkTimeout =
       static_cast<uint32_t>(kCheckLength * 10000 / static_cast<uint32_t>(params.baud)) + 300;
   bool answered = false;
   for (uint32_t attempt = 0; attempt < kCheckAttempts && !answered; ++attempt) {
     bool aborted = false;
-    QByteArray reply;
-    const bool got =
-        exchange(kCheckCommand, kCheckLength, checkTimeout, job.generation, aborted, reply);
+    const bool got = exchange(kCheckCommand, sizeof kCheckCommand - 1, kCheckLength, checkTimeout,
+                              job.generation, aborted);
     if (aborted) {
       closePort();
       return;
     }
-    answered = got && !reply.isEmpty();
+    answered = got && reply_.total > 0;
     if (!port_) break;  // the device went away
   }
   if (!answered) {
@@ -264,8 +288,7 @@ void Link::runSend(Job& job) {
     postCompletion(job, completed);
     return;
   }
-  const QByteArray command(completed.command, static_cast<qsizetype>(strnlen(
-                                                  completed.command, sizeof completed.command)));
+  const size_t commandLength = strnlen(completed.command, sizeof completed.command);
   const uint32_t length = completed.replyLength;
   uint32_t timeout = completed.timeoutMs;
   if (timeout == 0 && length != 0) {
@@ -273,100 +296,192 @@ void Link::runSend(Job& job) {
   }
   const uint32_t attempts = std::min<uint32_t>(completed.retries, 99) + 1;
   bool got = false;
-  QByteArray reply;
   for (uint32_t attempt = 0; attempt < attempts && !got; ++attempt) {
     bool aborted = false;
-    got = exchange(command, length, timeout, job.generation, aborted, reply);
+    got = exchange(completed.command, commandLength, length, timeout, job.generation, aborted);
     if (aborted) return;
     if (!port_) break;
   }
   if (!got) completed.status |= KELM_STATUS_TIMEOUT;
-  const size_t n = std::min<size_t>(static_cast<size_t>(reply.size()), sizeof(completed.reply) - 1);
-  std::memcpy(completed.reply, reply.constData(), n);
+  std::memcpy(completed.reply, reply_.text, reply_.kept);
   postCompletion(job, completed);
 }
 
-bool Link::exchange(const QByteArray& command, uint32_t replyLength, uint32_t timeoutMs,
-                    uint64_t generation, bool& aborted, QByteArray& reply) {
-  reply.clear();
+bool Link::exchange(const char* command, size_t commandLength, uint32_t replyLength,
+                    uint32_t timeoutMs, uint64_t generation, bool& aborted) {
+  reply_.kept = 0;
+  reply_.total = 0;
+  reply_.text[0] = '\0';
   if (Clock::now() < lineFreeAt_) std::this_thread::sleep_until(lineFreeAt_);
   discardStaleInput();
-  if (!command.isEmpty()) {
-    port_->write(command);
-    while (port_->bytesToWrite() > 0) {
-      if (!port_->waitForBytesWritten(static_cast<int>(std::max<uint32_t>(timeoutMs, 100)))) break;
-    }
-  }
+  if (!port_) return false;
+  if (commandLength > 0 && !writeCommand(command, commandLength, timeoutMs)) return false;
   if (replyLength == 0) {
     // Complete now; the controller tells commands apart by the pause after
     // them, so the next one starts only once this one is through and the line
     // has rested.
-    const int64_t wireMicros = command.size() * characterMicros(lineBaud_);
-    lineFreeAt_ = Clock::now() + std::chrono::microseconds(wireMicros) + kCommandGap;
+    lineFreeAt_ = Clock::now() + static_cast<int64_t>(commandLength) * charTime_ + kCommandGap;
     return true;
   }
-  return readReply(replyLength, timeoutMs, generation, aborted, reply);
+  return readReply(replyLength, timeoutMs, generation, aborted);
 }
 
-// A reply is complete when the expected number of characters has come and the
-// last one ends a line; or, once a line end has come (or the expected count),
-// when the line has been quiet for quietMillis. So a short reply is delivered
-// as it came, and a longer one is read to its end instead of spilling into the
-// next request. With nothing usable by the time-out, what came (if anything) is
-// the reply; nothing at all is a time-out.
-bool Link::readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generation, bool& aborted,
-                     QByteArray& reply) {
+bool Link::writeCommand(const char* command, size_t length, uint32_t timeoutMs) {
+  const auto deadline = Clock::now() + milliseconds(std::max<uint32_t>(timeoutMs, 100));
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::write(fd_, command + done, length - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      closePort();  // the device went away; later requests time out
+      return false;
+    }
+    // The output queue is full (a line held up by flow control): wait for room.
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    pollfd out{fd_, POLLOUT, 0};
+    if (left <= 0 || ::poll(&out, 1, static_cast<int>(left)) <= 0) return false;
+  }
+  return true;
+}
+
+Link::Input Link::takeInput() {
+  Reply& r = reply_;
+  size_t got = 0;
+  for (;;) {
+    char buffer[256];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      const auto size = static_cast<size_t>(n);
+      const size_t room = sizeof(r.text) - 1 - r.kept;
+      const size_t keep = std::min(room, size);
+      std::memcpy(r.text + r.kept, buffer, keep);
+      r.kept += keep;
+      r.text[r.kept] = '\0';
+      r.lineEnd = r.lineEnd || std::memchr(buffer, '\n', size) != nullptr;
+      r.last = buffer[size - 1];
+      r.total += size;
+      got += size;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // The port reads without waiting (0 or EAGAIN: nothing there); any other
+    // error means the device is gone.
+    if (n < 0 && errno != EAGAIN) return got > 0 ? Input::Some : Input::Lost;
+    break;
+  }
+  if (got == 0) return Input::None;
+  const auto now = Clock::now();
+  if (r.total == got) {
+    r.firstArrival = now;
+    r.firstChunk = got;
+  }
+  r.lastArrival = now;
+  return Input::Some;
+}
+
+Link::Input Link::awaitInput(Clock::time_point until) {
+  for (;;) {
+    const auto now = Clock::now();
+    if (now >= until) return Input::None;
+    const auto wait = std::chrono::duration_cast<nanoseconds>(until - now);
+    timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000),
+                static_cast<long>(wait.count() % 1'000'000'000)};
+    pollfd in{fd_, POLLIN, 0};
+    const int ready = ::ppoll(&in, 1, &ts, nullptr);
+    if (ready < 0 && errno != EINTR) return Input::Lost;
+    if (ready > 0) {
+      if ((in.revents & POLLIN) == 0) return Input::Lost;  // hang-up or error
+      return takeInput();
+    }
+  }
+}
+
+// A reply is complete when the expected number of characters has come, the
+// last one ends a line and nothing follows right behind it (tailQuiet); or,
+// once a line end has come (or the expected count), when the line has been
+// quiet for quietMillis. So a short reply is delivered as it came, and a longer
+// one is read to its end instead of spilling into the next request. With
+// nothing usable by the time-out, what came (if anything) is the reply; nothing
+// at all is a time-out.
+bool Link::readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generation, bool& aborted) {
   const auto start = Clock::now();
   const auto deadline = start + milliseconds(timeoutMs);
   const auto hardStop = deadline + kOverrunLimit;
-  const auto quiet = milliseconds(quietMillis(lineBaud_));
-  auto lastArrival = start;
-  bool lineEnd = false;
-  const auto expected = static_cast<qsizetype>(replyLength);
+  const nanoseconds quiet = milliseconds(quietMillis(lineBaud_));
+  const auto expected = static_cast<size_t>(replyLength);
+  const Reply& r = reply_;
+  bool wokeWindow = false;
   for (;;) {
     if (!current(generation)) {
       aborted = true;
       return false;
     }
     const auto now = Clock::now();
-    if (reply.size() >= expected && reply.endsWith('\n')) break;
-    const bool mayEnd = !reply.isEmpty() && (lineEnd || reply.size() >= expected);
-    if (mayEnd && now - lastArrival >= quiet) break;
-    if (!mayEnd && now >= deadline) break;
     if (now >= hardStop) break;
-    auto until = mayEnd ? std::min(lastArrival + quiet, hardStop) : deadline;
-    until = std::min(until, now + kAbortSlice);
-    const auto waitMicros = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-    const int waitMs = static_cast<int>(std::max<int64_t>(1, (waitMicros.count() + 999) / 1000));
-    if (port_->waitForReadyRead(waitMs) || port_->bytesAvailable() > 0) {
-      const QByteArray chunk = port_->readAll();
-      if (!chunk.isEmpty()) {
-        lineEnd = lineEnd || chunk.contains('\n');
-        reply += chunk;
-        lastArrival = Clock::now();
+    Clock::time_point until;
+    if (r.total >= expected && r.last == '\n') {
+      const nanoseconds tail =
+          tailQuiet(r.lastArrival - r.firstArrival, r.total - r.firstChunk, charTime_);
+      until = r.lastArrival + tail;
+      if (now >= until) break;
+      // The completion follows within the tail: wake the window's thread now,
+      // so that it is up when the completion is posted. A thread that has
+      // slept through the whole reply takes tens of microseconds to wake, a
+      // good part of a character time at high rates.
+      if (!wokeWindow && tail >= kEarlyWake) {
+        wokeWindow = true;
+        if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance(receiver_->thread()))
+          d->wakeUp();
       }
-    } else if (port_->error() == QSerialPort::ResourceError) {
+    } else if (r.total > 0 && (r.lineEnd || r.total >= expected)) {
+      until = r.lastArrival + quiet;
+      if (now >= until) break;
+    } else {
+      until = deadline;
+      if (now >= deadline) break;
+    }
+    until = std::min({until, hardStop, now + kAbortSlice});
+    if (awaitInput(until) == Input::Lost) {
       closePort();  // the device went away; later requests time out
       break;
     }
   }
-  return !reply.isEmpty();
+  return r.total > 0;
 }
 
 // Input that came after the last reply is not an answer to the next command.
-// When some has come, the last reply went on past its expected end (a further
-// line right behind it): drain it until the line is quiet.
+// When some has come, the last reply went on long after its end: drain it until
+// the line is quiet.
 void Link::discardStaleInput() {
-  if (port_->bytesAvailable() > 0 || port_->waitForReadyRead(0)) {
-    const int quiet = quietMillis(lineBaud_);
+  reply_.total = 0;
+  Input got = takeInput();
+  if (got == Input::Some) {
+    const nanoseconds quiet = milliseconds(quietMillis(lineBaud_));
     const auto limit = Clock::now() + kOverrunLimit;
-    port_->readAll();
-    while (Clock::now() < limit && port_->waitForReadyRead(quiet)) port_->readAll();
+    for (;;) {
+      const auto now = Clock::now();
+      if (now >= limit || now - reply_.lastArrival >= quiet) break;
+      got = awaitInput(std::min(limit, reply_.lastArrival + quiet));
+      if (got == Input::Lost) break;
+    }
   }
-  port_->clear(QSerialPort::Input);
+  if (got == Input::Lost) {
+    closePort();
+    return;
+  }
+  reply_.kept = 0;
+  reply_.total = 0;
+  reply_.lineEnd = false;
+  reply_.last = 0;
+  reply_.text[0] = '\0';
 }
 
 void Link::closePort() {
+  fd_ = -1;
   if (port_) {
     port_->close();
     port_.reset();

@@ -63,13 +63,31 @@ class Link {
   void run();
   void runControl(Job& job);
   void runSend(Job& job);
-  // One exchange on the open port: discard stale input, write, read the reply.
-  // True when it completed (a reply came, or none is expected); aborted is set
-  // when the link's generation changed meanwhile.
-  bool exchange(const QByteArray& command, uint32_t replyLength, uint32_t timeoutMs,
-                uint64_t generation, bool& aborted, QByteArray& reply);
-  bool readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generation, bool& aborted,
-                 QByteArray& reply);
+  // What came back from the line for one exchange: the first characters (as
+  // many as the record holds) and what is known of the whole reply.
+  struct Reply {
+    char text[sizeof(ArmRequest::reply)] = {};
+    size_t kept = 0;   // characters in text (at most sizeof text - 1)
+    size_t total = 0;  // characters received, kept or not
+    char last = 0;     // the last character received
+    bool lineEnd = false;
+    std::chrono::steady_clock::time_point firstArrival{};
+    std::chrono::steady_clock::time_point lastArrival{};
+    size_t firstChunk = 0;  // characters that came with the first arrival
+  };
+  enum class Input { Some, None, Lost };
+
+  // One exchange on the open port: discard stale input, write, read the reply
+  // into reply_. True when it completed (a reply came, or none is expected);
+  // aborted is set when the link's generation changed meanwhile.
+  bool exchange(const char* command, size_t commandLength, uint32_t replyLength, uint32_t timeoutMs,
+                uint64_t generation, bool& aborted);
+  bool readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generation, bool& aborted);
+  // Takes what the line has now (without waiting) into reply_.
+  Input takeInput();
+  // Waits for input until `until` at the longest.
+  Input awaitInput(std::chrono::steady_clock::time_point until);
+  bool writeCommand(const char* command, size_t length, uint32_t timeoutMs);
   void discardStaleInput();
   void closePort();
   void postCompletion(const Job& job, const ArmRequest& completed);
@@ -92,8 +110,11 @@ class Link {
   bool stopping_ = false;
 
   // Worker-thread state.
-  std::unique_ptr<QSerialPort> port_;
+  std::unique_ptr<QSerialPort> port_;  // opens and configures the device
+  int fd_ = -1;                        // the port's descriptor, read and written directly
   int32_t lineBaud_ = 9600;
+  std::chrono::nanoseconds charTime_{1041667};
+  Reply reply_;
   // A command without reply is still on the wire for a while after it was
   // handed over; the next command waits for it so the two stay apart.
   std::chrono::steady_clock::time_point lineFreeAt_{};
@@ -106,5 +127,14 @@ class Link {
 // Quiet time that ends a reply at the given rate: a few character times, but
 // never less than the scheduling noise of a pseudo-terminal.
 int quietMillis(int32_t baud);
+
+// How long the line must stay quiet after a reply that has its full length and
+// ends a line, before it counts as complete: one and a half times the interval
+// at which its characters came (the first character of a further line right
+// behind it would come one such interval after the last), at most two
+// character times of the line. A reply that came in one piece gets a look at
+// what is already there and no wait.
+std::chrono::nanoseconds tailQuiet(std::chrono::nanoseconds arrivalSpan, size_t laterCharacters,
+                                   std::chrono::nanoseconds charTime);
 
 }  // namespace kelmcomm
