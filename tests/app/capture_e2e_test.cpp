@@ -44,7 +44,6 @@ class CaptureEndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(sandbox.isValid());
     qputenv("KELMCOMM_PORT1", "sim");
-    qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/measure_points.scn").toLocal8Bit());
     sandbox.writeSettingsFile("BAUD=115200\r\nTOGGLE_DRO=1\r\n");
   }
   void TearDown() override {
@@ -61,6 +60,7 @@ class CaptureEndToEnd : public ::testing::Test {
 };
 
 TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompacted) {
+  qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/measure_points.scn").toLocal8Bit());
   ASSERT_TRUE(library.bindFile(testsupport::binDir() + "/libkelmcomm.so"));
   QStringList titles;
   window = std::make_unique<MainWindow>(state, library);
@@ -137,6 +137,39 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
   EXPECT_EQ(
       fileBytes(path),
       (header + "\r\n" + p1 + "\r\nREM  FOR_0002 second bore\r\n" + p2again + "\r\n").toLatin1());
+}
+
+// General Configuration switches the units on line: the readout follows within
+// a second and the next point line is written in millimetres.
+TEST_F(CaptureEndToEnd, SwitchingToMillimetresOnLine) {
+  qputenv("ARMSIM_SCENARIO", testsupport::dataPath("app/one_point_later.scn").toLocal8Bit());
+  ASSERT_TRUE(library.bindFile(testsupport::binDir() + "/libkelmcomm.so"));
+  window = std::make_unique<MainWindow>(state, library);
+  window->show();
+  ASSERT_TRUE(waitFor([&] { return window->windowTitle().contains("[Point Probe]"); }, 10000));
+  ASSERT_TRUE(
+      waitFor([&] { return window->readoutWindow()->rememberedText(0) == "+0001.0000\" "; }, 3000));
+
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.then([](QDialog& dialog) {
+    platform::clickItem(&dialog, 1005);  // millimetres
+    platform::clickItem(&dialog, 1);
+  });
+  window->runCommand(146);
+  QElapsedTimer sinceOk;
+  sinceOk.start();
+  ASSERT_TRUE(
+      waitFor([&] { return window->readoutWindow()->rememberedText(0) == "+00025.400mm"; }, 1000))
+      << window->readoutWindow()->rememberedText(0).toStdString();
+  EXPECT_LT(sinceOk.elapsed(), 1000);
+
+  ASSERT_TRUE(waitFor([&] { return state.dataBuffer.lastPointIndex == 1; }, 8000));
+  const QString text = window->bufferWindow()->bufferText()->text();
+  EXPECT_TRUE(text.startsWith("Index     Xmm        Ymm        Zmm     A(deg)"))
+      << text.toStdString();
+  EXPECT_TRUE(
+      text.endsWith("0001 +00025.400 +00000.000 +00000.000 +0000.0000 +0000.0000 +0000.0000\n"))
+      << text.toStdString();
 }
 
 }  // namespace
