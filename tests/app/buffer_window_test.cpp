@@ -210,3 +210,36 @@ TEST_F(BufferWindowTest, TransButtonOpensTheTranslationDialogAfterTheSaveQuestio
 }
 
 }  // namespace
+
+namespace {
+
+// The file named on the command line is opened at start; a name in quotes
+// keeps its quotes and names no file.
+TEST_F(BufferWindowTest, CommandLineFile) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  const QString path = sandbox.filePath("with blank.vrn");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)\r\n"
+      "0003 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+      "0010 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+      "0007 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n");
+  file.close();
+
+  window->openCommandLineFile(path);
+  EXPECT_TRUE(text().contains("0010 +0001.0000"));
+  QLineEdit* field = buffer()->nextIndexField();
+  EXPECT_EQ(field->text(), "11");
+  EXPECT_EQ(field->selectedText(), "11");
+
+  testsupport::ScriptedMessageBoxes boxes;
+  boxes.answer(platform::IDOK, "Invalid file!");
+  window->openCommandLineFile("\"" + path + "\"");
+  ASSERT_EQ(boxes.records().size(), 1u);
+  EXPECT_EQ(boxes.records()[0].caption, "Open File");
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 0u);
+}
+
+}  // namespace
