@@ -122,9 +122,40 @@ TEST_F(PtyTest, DroppedGarbledAndUnpluggedLines) {
   const Timed i = roundTrip(port_, "_I", 40, 100);
   EXPECT_EQ(i.reply, QByteArray("115200 N 8 1\r\n"));
 
-  // Commands with and without line ends, back to back in one write.
-  const QByteArray two = roundTrip(port_, "_a1\r\n", 43).reply;
-  EXPECT_TRUE(two.startsWith("1 +000.0000 +000.0000 +002.5000")) << two.toStdString();
+  // A command with a line end, alone in its write.
+  const QByteArray one = roundTrip(port_, "_a1\r\n", 43).reply;
+  EXPECT_TRUE(one.startsWith("1 +000.0000 +000.0000 +002.5000")) << one.toStdString();
+}
+
+// Commands written back to back in one piece are told apart at their line
+// ends, and each is answered as soon as its own line end is through.
+TEST_F(PtyTest, CommandsBackToBackAreSplitAtTheirLineEnds) {
+  open();                      // 9600 baud: a character takes 1.04 ms
+  roundTrip(port_, "_P", 74);  // starts the controller's clock
+  const QByteArray tip1 = "1 +000.0000 +000.0000 +002.5000 +0.00060 \r\n";
+  const QByteArray tip2 = "2 +000.0000 +000.0000 +003.0000 +0.00080 \r\n";
+  struct Case {
+    const char* name;
+    QByteArray written;
+    QByteArray replies;
+  };
+  const Case cases[] = {
+      {"CR LF", "_a1\r\n_a2\r\n", tip1 + tip2},
+      {"CR", "_a1\r_a2\r", tip1 + tip2},
+      {"LF", "_a1\n_a2\n", tip1 + tip2},
+      {"last without a line end", "_a1\r\n_a2", tip1 + tip2},
+      {"no reply in between", "_a1\r\n_D1\r\n_D0\r\n_a2\r\n", tip1 + tip2},
+  };
+  for (const Case& c : cases) {
+    const Timed t = roundTrip(port_, c.written, static_cast<int>(c.replies.size()));
+    EXPECT_EQ(t.reply, c.replies) << c.name;
+  }
+  // The first reply does not wait for the 40 characters behind its command:
+  // it starts once "_a1\r\n" is through (5.2 ms), not after 47 ms.
+  const Timed early = roundTrip(port_, "_a1\r\n_S0 0 01000 02000 0000000000000000000\r\n", 43);
+  EXPECT_EQ(early.reply, tip1);
+  EXPECT_LT(early.firstMs, 30.0);
+  EXPECT_GT(early.firstMs, 5.0);
 }
 
 TEST(ArmsimProgram, PrintsTheDeviceServesTheScenarioAndStopsOnSigterm) {

@@ -133,6 +133,25 @@ TEST_F(LinkTest, LongReplyAndUnsolicitedBytesNeverLeakIntoTheNextRequest) {
   EXPECT_STREQ(roundTrip(window, "_N", 8).reply, "0 next\r\n");
 }
 
+// On a line whose characters come one after the other, a reply of exactly the
+// expected length that ends a line, with a further line right behind it, is
+// read whole; the line is clean for the next request.
+TEST_F(LinkTest, FullLengthReplyWithAFurtherLineRightBehindIsReadWhole) {
+  constexpr int kCharMicros = 1042;  // 9600 baud
+  const std::string first = std::string(30, 'a') + "\r\n";
+  const std::string second = std::string(30, 'b') + "\r\n";
+  start([&](const std::string& command) -> PeerReply {
+    if (command == "_I") return {kPortReply};
+    if (command == "_A") return {first, 0, second, 0, kCharMicros};
+    return {"0 next\r\n", 0, {}, 0, kCharMicros};
+  });
+  ASSERT_EQ(takeControl(window, 4), 0u);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(std::string(roundTrip(window, "_A", 32).reply), first + second) << round;
+    EXPECT_STREQ(roundTrip(window, "_N", 8).reply, "0 next\r\n") << round;
+  }
+}
+
 TEST_F(LinkTest, DroppedReplyIsRetriedThenReportedAsTimeOut) {
   int dropped = 0;
   int dropsWanted = 1;

@@ -49,10 +49,17 @@ Clock::time_point PtyPeer::lastWrite() const {
   return lastWrite_;
 }
 
-void PtyPeer::writeAll(const std::string& text) {
+void PtyPeer::writeAll(const std::string& text, int charMicros) {
   size_t done = 0;
+  auto due = Clock::now();
   while (done < text.size() && !stop_) {
-    const ssize_t n = ::write(master_, text.data() + done, text.size() - done);
+    size_t piece = text.size() - done;
+    if (charMicros > 0) {
+      due += std::chrono::microseconds(charMicros);
+      std::this_thread::sleep_until(due);
+      piece = 1;
+    }
+    const ssize_t n = ::write(master_, text.data() + done, piece);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else {
@@ -88,10 +95,14 @@ void PtyPeer::serve() {
     }
     const PeerReply reply = responder_(command);
     if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
-    if (!reply.text.empty()) writeAll(reply.text);
+    if (reply.charMicros > 0 && reply.afterDelayMs == 0) {
+      writeAll(reply.text + reply.after, reply.charMicros);  // the second line right behind
+      continue;
+    }
+    if (!reply.text.empty()) writeAll(reply.text, reply.charMicros);
     if (!reply.after.empty()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(reply.afterDelayMs));
-      writeAll(reply.after);
+      writeAll(reply.after, reply.charMicros);
     }
   }
 }

@@ -17,17 +17,20 @@ namespace commtest {
 
 struct PeerReply {
   PeerReply() = default;
-  PeerReply(std::string text, int delayMs = 0, std::string after = {}, int afterDelayMs = 0)
+  PeerReply(std::string text, int delayMs = 0, std::string after = {}, int afterDelayMs = 0,
+            int charMicros = 0)
       : text(std::move(text)),
         delayMs(delayMs),
         after(std::move(after)),
-        afterDelayMs(afterDelayMs) {}
+        afterDelayMs(afterDelayMs),
+        charMicros(charMicros) {}
   PeerReply(const char* text) : PeerReply(std::string(text)) {}
 
   std::string text;   // empty: no reply
   int delayMs = 0;    // before the reply is written
   std::string after;  // written afterDelayMs after the reply (unsolicited)
   int afterDelayMs = 0;
+  int charMicros = 0;  // > 0: characters go out one by one at this interval, like a line
 };
 
 class PtyPeer {
@@ -47,7 +50,7 @@ class PtyPeer {
 
  private:
   void serve();
-  void writeAll(const std::string& text);
+  void writeAll(const std::string& text, int charMicros);
 
   Responder responder_;
   int master_ = -1;
