@@ -365,6 +365,7 @@ Link::Input Link::takeInput() {
       r.last = buffer[size - 1];
       r.total += size;
       got += size;
+      if (size < sizeof buffer) break;  // that was all there is for now
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
