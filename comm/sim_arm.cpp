@@ -13,24 +13,35 @@ namespace kelmcomm {
 
 namespace {
 
-std::mutex simMutex;
-std::unique_ptr<armsim::PtyServer> server;
-// Lives on the GUI thread: the context of the panel's creation, so that a
-// creation still queued at unload is dropped with it.
-QObject* panelHost = nullptr;
-QPointer<armsim::PanelWindow> panel;
+// The emulator's state lives on the heap and is never destroyed by the static
+// destructors: the module's registry stops the emulator from its own static
+// destructor, and the order of those across files is not defined.
+struct SimState {
+  std::mutex mutex;
+  std::unique_ptr<armsim::PtyServer> server;
+  // Lives on the GUI thread: the context of the panel's creation, so that a
+  // creation still queued at unload is dropped with it.
+  QObject* panelHost = nullptr;
+  QPointer<armsim::PanelWindow> panel;
+};
+
+SimState& sim() {
+  static SimState* state = new SimState;
+  return *state;
+}
 
 void showPanel(armsim::Controller& controller) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (app == nullptr) return;
-  panelHost = new QObject;
-  panelHost->moveToThread(app->thread());
+  SimState& state = sim();
+  state.panelHost = new QObject;
+  state.panelHost->moveToThread(app->thread());
   QMetaObject::invokeMethod(
-      panelHost,
-      [&controller] {
-        panel = new armsim::PanelWindow(controller);
-        panel->setAttribute(Qt::WA_DeleteOnClose, false);
-        panel->show();
+      state.panelHost,
+      [&controller, &state] {
+        state.panel = new armsim::PanelWindow(controller);
+        state.panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        state.panel->show();
       },
       Qt::QueuedConnection);
 }
@@ -38,36 +49,38 @@ void showPanel(armsim::Controller& controller) {
 }  // namespace
 
 QString simulatedArmDevice(int32_t baud, QString* error) {
-  std::lock_guard lock(simMutex);
+  SimState& state = sim();
+  std::lock_guard lock(state.mutex);
   // One emulated controller for the whole process: like a real arm it keeps its
   // state (units, alignment, tips) while links are closed and opened again.
-  if (!server) {
+  if (!state.server) {
     armsim::ServerOptions options;
     options.baud = baud;
     options.scenarioPath = qEnvironmentVariable("ARMSIM_SCENARIO");
     auto created = std::make_unique<armsim::PtyServer>(options);
     if (!created->start(error)) return {};
-    server = std::move(created);
+    state.server = std::move(created);
     // Without a scenario a person moves the arm: show the emulator's panel.
-    if (options.scenarioPath.isEmpty()) showPanel(server->controller());
+    if (options.scenarioPath.isEmpty()) showPanel(state.server->controller());
   }
-  return server->devicePath();
+  return state.server->devicePath();
 }
 
 void stopSimulatedArm() {
-  std::lock_guard lock(simMutex);
+  SimState& state = sim();
+  std::lock_guard lock(state.mutex);
   // The panel refers to the controller: it goes first.
   const bool onGuiThread = QCoreApplication::instance() == nullptr ||
                            QThread::currentThread() == QCoreApplication::instance()->thread();
   if (onGuiThread) {
-    delete panel.data();
-    delete panelHost;
+    delete state.panel.data();
+    delete state.panelHost;
   } else {
-    if (panel) panel->deleteLater();
-    if (panelHost) panelHost->deleteLater();
+    if (state.panel) state.panel->deleteLater();
+    if (state.panelHost) state.panelHost->deleteLater();
   }
-  panelHost = nullptr;
-  server.reset();
+  state.panelHost = nullptr;
+  state.server.reset();
 }
 
 }  // namespace kelmcomm

@@ -92,4 +92,29 @@ TEST(ProgramProcess, GarbageSettingsFileNeverStopsTheProgram) {
   EXPECT_TRUE(written.endsWith("EDIT_FONT_SIZE=12\r\n"));
 }
 
+// On the simulated arm without a scenario the emulator's panel is shown; the
+// program comes on line and ends cleanly on SIGTERM (the library unloads the
+// emulator and its panel).
+TEST(ProgramProcess, SimulatedArmWithItsPanelEndsCleanly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QProcessEnvironment env = isolatedEnvironment(dir);
+  env.insert("KELMCOMM_PORT1", "sim");
+  env.remove("ARMSIM_SCENARIO");
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(testsupport::binDir() + "/moravel3d", {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  QThread::msleep(3000);
+  ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  // Nothing went wrong on the way: no message box was needed.
+  QFile boxes(dir.filePath("boxes.log"));
+  EXPECT_FALSE(boxes.exists()) << (boxes.open(QIODevice::ReadOnly) ? boxes.readAll().constData()
+                                                                   : "");
+}
+
 }  // namespace
