@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <optional>
+#include <string_view>
 
 #include "config/settings_record.h"
 #include "link/request_engine.h"
@@ -11,6 +13,28 @@
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+
+// The status word that heads a position reply goes into the sample; nothing
+// when the reply does not start with a number.
+std::optional<int32_t> takeStatusWord(std::string_view text, PositionSample& sample) {
+  int32_t status = 0;
+  if (!parseStatusWord(text, status)) return std::nullopt;
+  sample.status = status;
+  return status;
+}
+
+// The probe centre of a reply's numbers, and its angles when `withAngles`.
+template <class Numbers>
+void takePose(PositionSample& sample, const Numbers& n, bool withAngles) {
+  sample.x = n.x;
+  sample.y = n.y;
+  sample.z = n.z;
+  if (withAngles) {
+    sample.a = n.a;
+    sample.b = n.b;
+    sample.c = n.c;
+  }
+}
 
 }  // namespace
 
@@ -28,25 +52,15 @@ int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand comm
   std::string_view text = reply.reply();
   if (text.size() < positionReplyMinimum(command)) return -1;
   text = checkedReplyText(text);
-  int32_t status = 0;
-  if (parseStatusWord(text, status)) {
-    sample_.status = status;
-    if (hasFaultCode(status)) reportFault(ownerWidget_, status);
-  }
+  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
+    reportFault(ownerWidget_, *status);
   // The next request is on its way while this one is read.
   pollNext(window_.data());
   const bool lockAngles = settings_.lockAngles != 0;
   PositionNumbers n;
   int fields = 0;
   if (!parsePositionNumbers(text, command, lockAngles, n, fields)) return -1;
-  sample_.x = n.x;
-  sample_.y = n.y;
-  sample_.z = n.z;
-  if (!lockAngles) {
-    sample_.a = n.a;
-    sample_.b = n.b;
-    sample_.c = n.c;
-  }
+  takePose(sample_, n, !lockAngles);
   if (command != PositionCommand::P) {
     sample_.option1 = n.option1;
     sample_.option2 = n.option2;
@@ -57,21 +71,13 @@ int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand comm
 
 int RequestEngine::onCertificationPositionReply(CompletedRequest& reply) {
   const std::string_view text = reply.reply();
-  int32_t status = 0;
-  if (parseStatusWord(text, status)) {
-    sample_.status = status;
-    if (hasFaultCode(status)) reportFault(ownerWidget_, status);
-  }
+  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
+    reportFault(ownerWidget_, *status);
   pollNext(window_.data());
   PositionNumbers n;
   int fields = 0;
   if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) return -1;
-  sample_.x = n.x;
-  sample_.y = n.y;
-  sample_.z = n.z;
-  sample_.a = n.a;
-  sample_.b = n.b;
-  sample_.c = n.c;
+  takePose(sample_, n, true);
   if (hooks_.stepGaugeStartX)
     if (const auto startX = hooks_.stepGaugeStartX()) sample_.x -= *startX;
   applyButtonsAndDirection();
@@ -80,20 +86,12 @@ int RequestEngine::onCertificationPositionReply(CompletedRequest& reply) {
 
 int RequestEngine::onBallBarReply(CompletedRequest& reply) {
   const std::string_view text = reply.reply();
-  int32_t status = 0;
-  if (parseStatusWord(text, status)) {
-    sample_.status = status;
-    if (status > 3) reportFault(ownerWidget_, status);
-  }
+  if (const auto status = takeStatusWord(text, sample_); status && *status > 3)
+    reportFault(ownerWidget_, *status);
   pollNext(window_.data());
   BallBarNumbers n;
   if (!parseBallBarNumbers(text, n)) return -1;
-  sample_.x = n.x;
-  sample_.y = n.y;
-  sample_.z = n.z;
-  sample_.a = n.a;
-  sample_.b = n.b;
-  sample_.c = n.c;
+  takePose(sample_, n, true);
   sample_.barLength = n.barLength;
   sample_.temperature = n.temperature;
   applyButtonsAndDirection();

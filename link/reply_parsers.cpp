@@ -5,6 +5,22 @@
 
 #include "link/reply_scanner.h"
 
+namespace {
+
+// Reads a record into a fresh copy with `read`; the copy replaces `record`
+// only when the scan stored exactly `fields` values.
+template <class Record, class Read>
+bool readWhole(std::string_view text, int fields, Record& record, Read read) {
+  ReplyScanner scan(text);
+  Record fresh{};
+  read(scan, fresh);
+  if (scan.fields() != fields) return false;
+  record = fresh;
+  return true;
+}
+
+}  // namespace
+
 std::string_view replyText(const char* reply, std::size_t size) {
   const void* end = std::memchr(reply, '\0', size);
   const std::size_t length =
@@ -96,48 +112,36 @@ int32_t controllerVersionNumber(float version) {
 }
 
 bool parsePortParameters(std::string_view text, PortParameters& p) {
-  ReplyScanner scan(text);
-  PortParameters read;
-  scan.readInt(read.baud);
-  scan.readChar(read.parity);
-  scan.readInt(read.dataBits);
-  scan.readInt(read.stopBits);
-  if (scan.fields() != 4) return false;
-  p = read;
-  return true;
+  return readWhole(text, 4, p, [](ReplyScanner& scan, PortParameters& read) {
+    scan.readInt(read.baud);
+    scan.readChar(read.parity);
+    scan.readInt(read.dataBits);
+    scan.readInt(read.stopBits);
+  });
 }
 
 bool parseFaultRecord(std::string_view text, std::array<uint32_t, 7>& record) {
-  ReplyScanner scan(text);
-  std::array<uint32_t, 7> read{};
-  for (uint32_t& v : read) scan.readHex(v);
-  if (scan.fields() != 7) return false;
-  record = read;
-  return true;
+  return readWhole(text, 7, record, [](ReplyScanner& scan, std::array<uint32_t, 7>& read) {
+    for (uint32_t& v : read) scan.readHex(v);
+  });
 }
 
 bool parseFaultStats(std::string_view text, std::array<uint32_t, 9>& stats) {
-  ReplyScanner scan(text);
-  int32_t status = 0;
-  std::array<uint32_t, 9> read{};
-  scan.readInt(status);
-  for (uint32_t& v : read) scan.readHex(v);
-  if (scan.fields() != 10) return false;
-  stats = read;
-  return true;
+  return readWhole(text, 10, stats, [](ReplyScanner& scan, std::array<uint32_t, 9>& read) {
+    int32_t status = 0;
+    scan.readInt(status);
+    for (uint32_t& v : read) scan.readHex(v);
+  });
 }
 
 bool parseTipQueryReply(std::string_view text, TipReply& reply) {
-  ReplyScanner scan(text);
-  TipReply read;
-  scan.readUInt(read.tip);
-  scan.readDouble(read.x);
-  scan.readDouble(read.y);
-  scan.readDouble(read.z);
-  scan.readDouble(read.error);
-  if (scan.fields() != 5) return false;
-  reply = read;
-  return true;
+  return readWhole(text, 5, reply, [](ReplyScanner& scan, TipReply& read) {
+    scan.readUInt(read.tip);
+    scan.readDouble(read.x);
+    scan.readDouble(read.y);
+    scan.readDouble(read.z);
+    scan.readDouble(read.error);
+  });
 }
 
 bool parseTipSetReply(std::string_view text, int32_t& status, TipReply& reply) {

@@ -18,32 +18,33 @@ bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// Steps over a sign at `p` (which is inside the text); true for a minus.
+bool skipSign(std::string_view text, std::size_t& p) {
+  if (text[p] != '+' && text[p] != '-') return false;
+  return text[p++] == '-';
+}
+
 }  // namespace
 
 ReplyScanner::ReplyScanner(std::string_view text) : text_(text) {}
 
+bool ReplyScanner::fail() {
+  failed_ = true;
+  return false;
+}
+
 bool ReplyScanner::skipSpace() {
   if (failed_) return false;
   while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
-  if (pos_ >= text_.size()) {
-    failed_ = true;
-    return false;
-  }
+  if (pos_ >= text_.size()) return fail();
   return true;
 }
 
 bool ReplyScanner::scanInt(int64_t& value) {
   if (!skipSpace()) return false;
   std::size_t p = pos_;
-  bool negative = false;
-  if (text_[p] == '+' || text_[p] == '-') {
-    negative = text_[p] == '-';
-    ++p;
-  }
-  if (p >= text_.size() || !isDigit(text_[p])) {
-    failed_ = true;
-    return false;
-  }
+  const bool negative = skipSign(text_, p);
+  if (p >= text_.size() || !isDigit(text_[p])) return fail();
   int64_t magnitude = 0;
   constexpr int64_t limit = int64_t{1} << 40;  // far beyond any 32-bit value
   while (p < text_.size() && isDigit(text_[p])) {
@@ -58,20 +59,13 @@ bool ReplyScanner::scanInt(int64_t& value) {
 bool ReplyScanner::scanUnsigned(uint64_t& value, int base) {
   if (!skipSpace()) return false;
   std::size_t p = pos_;
-  bool negative = false;
-  if (text_[p] == '+' || text_[p] == '-') {
-    negative = text_[p] == '-';
-    ++p;
-  }
+  const bool negative = skipSign(text_, p);
   if (base == 16 && p + 1 < text_.size() && text_[p] == '0' &&
       (text_[p + 1] == 'x' || text_[p + 1] == 'X') && p + 2 < text_.size() &&
       isHexDigit(text_[p + 2]))
     p += 2;
   auto digitOk = [&](char c) { return base == 16 ? isHexDigit(c) : isDigit(c); };
-  if (p >= text_.size() || !digitOk(text_[p])) {
-    failed_ = true;
-    return false;
-  }
+  if (p >= text_.size() || !digitOk(text_[p])) return fail();
   uint64_t magnitude = 0;
   while (p < text_.size() && digitOk(text_[p])) {
     const char c = text_[p];
@@ -88,16 +82,9 @@ bool ReplyScanner::scanUnsigned(uint64_t& value, int base) {
 bool ReplyScanner::scanReal(double& value, bool single, float* singleValue) {
   if (!skipSpace()) return false;
   std::size_t p = pos_;
-  bool negative = false;
-  if (text_[p] == '+' || text_[p] == '-') {
-    negative = text_[p] == '-';
-    ++p;
-  }
+  const bool negative = skipSign(text_, p);
   // Digits or a point must follow: words like "inf" or "nan" are not numbers here.
-  if (p >= text_.size() || !(isDigit(text_[p]) || text_[p] == '.')) {
-    failed_ = true;
-    return false;
-  }
+  if (p >= text_.size() || !(isDigit(text_[p]) || text_[p] == '.')) return fail();
   const char* first = text_.data() + p;
   const char* last = text_.data() + text_.size();
   std::from_chars_result result;
@@ -111,10 +98,7 @@ bool ReplyScanner::scanReal(double& value, bool single, float* singleValue) {
     result = std::from_chars(first, last, d, std::chars_format::general);
     value = d;
   }
-  if (result.ec != std::errc() || result.ptr == first || !std::isfinite(value)) {
-    failed_ = true;
-    return false;
-  }
+  if (result.ec != std::errc() || result.ptr == first || !std::isfinite(value)) return fail();
   if (negative) value = -value;
   pos_ = static_cast<std::size_t>(result.ptr - text_.data());
   return true;
@@ -130,20 +114,20 @@ bool ReplyScanner::readInt(int32_t& value) {
   return true;
 }
 
-bool ReplyScanner::readUInt(uint32_t& value) {
+bool ReplyScanner::readUnsigned(uint32_t& value, int base) {
   uint64_t v = 0;
-  if (!scanUnsigned(v, 10)) return false;
+  if (!scanUnsigned(v, base)) return false;
   value = static_cast<uint32_t>(v);
   ++fields_;
   return true;
 }
 
+bool ReplyScanner::readUInt(uint32_t& value) {
+  return readUnsigned(value, 10);
+}
+
 bool ReplyScanner::readHex(uint32_t& value) {
-  uint64_t v = 0;
-  if (!scanUnsigned(v, 16)) return false;
-  value = static_cast<uint32_t>(v);
-  ++fields_;
-  return true;
+  return readUnsigned(value, 16);
 }
 
 bool ReplyScanner::readFloat(float& value) {

@@ -33,10 +33,13 @@ class ReplyScanner {
   bool failed() const { return failed_; }
 
  private:
+  // Marks the scan failed; false.
+  bool fail();
   bool skipSpace();
   bool scanInt(int64_t& value);
   bool scanUnsigned(uint64_t& value, int base);
   bool scanReal(double& value, bool single, float* singleValue);
+  bool readUnsigned(uint32_t& value, int base);
 
   std::string text_;  // NUL-terminated copy
   std::size_t pos_ = 0;
