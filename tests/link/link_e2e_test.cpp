@@ -2,47 +2,39 @@
 // controller emulator on a pty.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "armsim/controller.h"
 #include "armsim/pty_server.h"
-#include "capture/position_sample.h"
 #include "config/settings_file.h"
-#include "config/settings_record.h"
-#include "link/comm_library.h"
-#include "link/fault_log.h"
-#include "link/link_state.h"
-#include "link/request_engine.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "tests/support/link_rig.h"
 
 namespace {
 
+using testsupport::waitUntil;
+
 // The main window's part: completions go to the engine, captions are recorded.
-class Window : public QObject {
+class Window : public testsupport::EngineWindow {
  public:
-  RequestEngine* engine = nullptr;
   std::vector<QString> titles;
   bool event(QEvent* e) override {
-    if (engine && engine->handleEvent(e)) return true;
     if (e->type() == QEvent::DynamicPropertyChange &&
         static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "windowTitle") {
       const QString title = property("windowTitle").toString();
       if (titles.empty() || titles.back() != title) titles.push_back(title);
     }
-    return QObject::event(e);
+    return EngineWindow::event(e);
   }
 };
 
-class LinkE2eTest : public ::testing::Test {
+class LinkE2eTest : public ::testing::Test, protected testsupport::LinkRig {
  protected:
   void start(const std::string& scenario, int answer) {
     ASSERT_TRUE(folder.isValid());
@@ -66,9 +58,7 @@ class LinkE2eTest : public ::testing::Test {
     ASSERT_TRUE(library.bind());  // the module beside the program
     platform::setProgramFolderForTests(folder.path() + QLatin1Char('/'));  // the fault log
     config::setDefaultSettings(settings);
-    engine = std::make_unique<RequestEngine>(library, settings, link, sample, units, faultLog);
-    window.engine = engine.get();
-    engine->setWindow(&window, nullptr);
+    makeEngine(window);
     engine->hooks().dispatchButtons = [this] { onDispatch(); };
 
     // The main window's creation, then the first activation before the result.
@@ -79,8 +69,7 @@ class LinkE2eTest : public ::testing::Test {
 
   void TearDown() override {
     if (engine) engine->shutdown();
-    window.engine = nullptr;
-    engine.reset();
+    dropEngine(window);
     if (server) server->stop();
     platform::setProgramFolderForTests(QString());
     platform::setMessageBoxResponder({});
@@ -91,26 +80,9 @@ class LinkE2eTest : public ::testing::Test {
     maxOutstanding = std::max(maxOutstanding, engine->outstandingPositionRequests());
   }
 
-  bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-      if (timer.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-  }
-
   QTemporaryDir folder;
   std::unique_ptr<armsim::PtyServer> server;
-  CommLibrary library;
-  SettingsRecord settings;
-  LinkState link;
-  PositionSample sample;
-  UnitChangeFlags units;
-  FaultLog faultLog;
   Window window;
-  std::unique_ptr<RequestEngine> engine;
   std::vector<platform::MessageBoxRecord> boxes;
   int positions = 0;
   int maxOutstanding = 0;

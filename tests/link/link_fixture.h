@@ -1,37 +1,20 @@
 // A fresh set of the link's records, the engine bound to the library double,
-// a window that hands completions to the engine, and a message-box responder
-// that records every box and answers from a script.
+// and a message-box responder that records every box and answers from a script.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <QObject>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "capture/position_sample.h"
 #include "config/settings_file.h"
-#include "config/settings_record.h"
-#include "link/comm_library.h"
-#include "link/fault_log.h"
-#include "link/link_state.h"
-#include "link/request_engine.h"
 #include "platform/message_box.h"
 #include "tests/link/library_double.h"
+#include "tests/support/link_rig.h"
 
-class EngineWindow : public QObject {
- public:
-  RequestEngine* engine = nullptr;
-  bool event(QEvent* e) override {
-    if (engine && engine->handleEvent(e)) return true;
-    return QObject::event(e);
-  }
-};
-
-class LinkTest : public ::testing::Test {
+class LinkTest : public ::testing::Test, protected testsupport::LinkRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dbl.loaded()) << dbl.path().toStdString();
@@ -46,15 +29,12 @@ class LinkTest : public ::testing::Test {
     config::setDefaultSettings(settings);
     settings.closeCommsOutOfFocus = 1;
     ASSERT_TRUE(library.bindFile(dbl.path()));
-    engine = std::make_unique<RequestEngine>(library, settings, link, sample, units, faultLog);
-    engine->setWindow(&window, nullptr);
+    makeEngine(window);
     engine->setResetWait(0);
-    window.engine = engine.get();
   }
 
   void TearDown() override {
-    window.engine = nullptr;
-    engine.reset();
+    dropEngine(window);
     platform::setMessageBoxResponder({});
   }
 
@@ -96,14 +76,7 @@ class LinkTest : public ::testing::Test {
   }
 
   LibraryDouble dbl;
-  CommLibrary library;
-  SettingsRecord settings;
-  LinkState link;
-  PositionSample sample;
-  UnitChangeFlags units;
-  FaultLog faultLog;
-  EngineWindow window;
-  std::unique_ptr<RequestEngine> engine;
+  testsupport::EngineWindow window;
   std::vector<platform::MessageBoxRecord> boxes;
   std::deque<int> answers;
   std::function<void(const platform::MessageBoxRecord&)> onBox;

@@ -1,7 +1,6 @@
 // Switching to millimetres on line, end to end: the request engine on the
 // communications module, the controller emulator on a pty, the apply step, the
 // readout's value format and the next point line of the buffer.
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -20,21 +19,14 @@
 #include "platform/message_box.h"
 #include "platform/registry_key.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
+#include "tests/support/link_rig.h"
 #include "tests/support/test_paths.h"
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using testsupport::waitUntil;
 
-class UnitsOnArmTest : public ::testing::Test {
+class UnitsOnArmTest : public ::testing::Test, protected testsupport::LinkRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -53,15 +45,12 @@ class UnitsOnArmTest : public ::testing::Test {
     ASSERT_TRUE(library.bindFile(testsupport::binDir() + QStringLiteral("/libkelmcomm.so")));
     config::setDefaultSettings(settings);
     settings.port = 5;
-    engine = std::make_unique<RequestEngine>(library, settings, link, sample, units, faultLog);
-    engine->setWindow(&window, nullptr);
-    window.engine = engine.get();
+    makeEngine(window);
   }
 
   void TearDown() override {
-    window.engine = nullptr;
     if (engine) engine->shutdown();
-    engine.reset();
+    dropEngine(window);
     library.unload();
     server.reset();
     qunsetenv("KELMCOMM_PORT5");
@@ -73,17 +62,10 @@ class UnitsOnArmTest : public ::testing::Test {
 
   QTemporaryDir dir;
   std::unique_ptr<armsim::PtyServer> server;
-  CommLibrary library;
-  SettingsRecord settings;
-  LinkState link;
-  PositionSample sample;
-  UnitChangeFlags units;
-  FaultLog faultLog;
   CaptureState capture;
   files::DataBufferState dataBuffer;
   TextOnlyHost host;
-  EngineWindow window;
-  std::unique_ptr<RequestEngine> engine;
+  testsupport::EngineWindow window;
   std::vector<std::string> boxes;
 };
 

@@ -1,0 +1,44 @@
+// The link's records with a request engine on them, a window that hands the
+// engine its completions, and a wait that keeps the event loop running; for
+// tests that drive the engine against the library double or the emulator.
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+#include "capture/position_sample.h"
+#include "config/settings_record.h"
+#include "link/comm_library.h"
+#include "link/fault_log.h"
+#include "link/link_state.h"
+#include "link/request_engine.h"
+
+namespace testsupport {
+
+// Runs the event loop until the condition holds; false when `ms` pass first.
+bool waitUntil(const std::function<bool()>& condition, int ms);
+
+// The main window's part: completions posted to it go to the engine.
+class EngineWindow : public QObject {
+ public:
+  RequestEngine* engine = nullptr;
+  bool event(QEvent* e) override;
+};
+
+struct LinkRig {
+  // A new engine on the records, bound to `window`.
+  void makeEngine(EngineWindow& window);
+  // The window lets go of the engine, and the engine is destroyed.
+  void dropEngine(EngineWindow& window);
+
+  CommLibrary library;
+  SettingsRecord settings;
+  LinkState link;
+  PositionSample sample;
+  UnitChangeFlags units;
+  FaultLog faultLog;
+  std::unique_ptr<RequestEngine> engine;
+};
+
+}  // namespace testsupport
