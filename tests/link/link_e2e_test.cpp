@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "tests/support/link_rig.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 

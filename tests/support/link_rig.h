@@ -1,10 +1,9 @@
-// The link's records with a request engine on them, a window that hands the
-// engine its completions, and a wait that keeps the event loop running; for
-// tests that drive the engine against the library double or the emulator.
+// The link's records with a request engine on them and a window that hands the
+// engine its completions; for tests that drive the engine against the library
+// double or the emulator.
 #pragma once
 
 #include <QObject>
-#include <functional>
 #include <memory>
 
 #include "capture/position_sample.h"
@@ -15,9 +14,6 @@
 #include "link/request_engine.h"
 
 namespace testsupport {
-
-// Runs the event loop until the condition holds; false when `ms` pass first.
-bool waitUntil(const std::function<bool()>& condition, int ms);
 
 // The main window's part: completions posted to it go to the engine.
 class EngineWindow : public QObject {

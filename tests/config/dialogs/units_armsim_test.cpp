@@ -21,6 +21,7 @@
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
