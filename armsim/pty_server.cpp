@@ -68,6 +68,7 @@ struct PtyServer::Impl {
   // When the next inbound command is through (or -1 when there is none).
   double nextCommandAt() const;
   void handleCommands(double now);
+  size_t commandEnd() const;
   void handleCommand(const std::string& command, double now);
   void writeOutbound(double now);
   void dropOutbound();
@@ -93,11 +94,20 @@ void PtyServer::Impl::readInbound(double now) {
 }
 
 // A command ends at a line end (CR, LF or CR LF) and is taken as soon as that
-// character is through the line, whatever follows it; a command without a line
-// end ends where the sender stopped writing.
+// character is through the line, whatever follows it. Every command begins with
+// "_" and none holds one inside, so a "_" also starts the next command even
+// without a line end before it; a last command without a line end ends where
+// the sender stopped writing.
+size_t PtyServer::Impl::commandEnd() const {
+  const size_t lineEnd = inbound.find_first_of("\r\n");
+  const size_t nextCommand = inbound.find('_', 1);
+  if (nextCommand != std::string::npos && nextCommand < lineEnd) return nextCommand - 1;
+  return lineEnd;
+}
+
 double PtyServer::Impl::nextCommandAt() const {
   if (inbound.empty()) return -1;
-  const size_t end = inbound.find_first_of("\r\n");
+  const size_t end = commandEnd();
   if (end == std::string::npos || !options.paced) return inboundReadyAt;
   // The inbound characters follow each other on the line; the last is through
   // at inboundReadyAt.
@@ -108,12 +118,19 @@ void PtyServer::Impl::handleCommands(double now) {
   while (!inbound.empty()) {
     const double due = nextCommandAt();
     if (now < due - 1e-9) return;
-    const size_t end = inbound.find_first_of("\r\n");
+    const size_t end = commandEnd();
     if (end == std::string::npos) {
       const std::string command = std::move(inbound);
       inbound.clear();
       handleCommand(command, now);
       return;
+    }
+    if (inbound[end] != '\r' && inbound[end] != '\n') {
+      // The next command follows at once.
+      const std::string command = inbound.substr(0, end + 1);
+      inbound.erase(0, end + 1);
+      handleCommand(command, now);
+      continue;
     }
     size_t next = end + 1;
     if (inbound[end] == '\r' && next < inbound.size() && inbound[next] == '\n') ++next;

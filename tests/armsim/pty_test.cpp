@@ -144,6 +144,7 @@ TEST_F(PtyTest, CommandsBackToBackAreSplitAtTheirLineEnds) {
       {"CR", "_a1\r_a2\r", tip1 + tip2},
       {"LF", "_a1\n_a2\n", tip1 + tip2},
       {"last without a line end", "_a1\r\n_a2", tip1 + tip2},
+      {"no line ends at all", "_a1_a2", tip1 + tip2},
       {"no reply in between", "_a1\r\n_D1\r\n_D0\r\n_a2\r\n", tip1 + tip2},
   };
   for (const Case& c : cases) {
