@@ -5,15 +5,20 @@
 //                       both unpaced;
 //   paced<baud>/limit   the library's `_P` loop on a paced line over the round
 //                       trips per second the line allows (2 + 74 characters of
-//                       10 bits each).
-// The last line carries the figures; further figures are appended to it as
-// more "name=ratio" fields.
+//                       10 bits each);
+//   engine/bare         `_P` replies per second through the whole request
+//                       engine (library, completion event, position handler,
+//                       next request armed, button dispatch) over the bare
+//                       loop, unpaced. It also reports the time a completion
+//                       takes on the user-interface thread.
+// The last line carries the figures as "name=ratio" fields.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLibrary>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -22,7 +27,15 @@
 #include <vector>
 
 #include "armsim/pty_server.h"
+#include "capture/position_sample.h"
 #include "comm/kelmcomm_api.h"
+#include "config/settings_file.h"
+#include "config/settings_record.h"
+#include "link/comm_library.h"
+#include "link/fault_log.h"
+#include "link/link_state.h"
+#include "link/request_engine.h"
+#include "platform/message_box.h"
 
 namespace {
 
@@ -147,6 +160,70 @@ double bareRate(const QString& device, int count) {
   return count / (timer.nsecsElapsed() / 1e9);
 }
 
+// The main window's part: completions go to the engine, timed.
+class Window : public QObject {
+ public:
+  RequestEngine* engine = nullptr;
+  qint64 handledNs = 0;
+  int handled = 0;
+  bool event(QEvent* e) override {
+    if (e->type() != CommNotifyEvent::kType) return QObject::event(e);
+    QElapsedTimer timer;
+    timer.start();
+    engine->handleEvent(e);
+    handledNs += timer.nsecsElapsed();
+    ++handled;
+    return true;
+  }
+};
+
+struct EngineRun {
+  double rate = 0;
+  double handlerMicroseconds = 0;
+};
+
+EngineRun engineRate(CommLibrary& library, int count) {
+  SettingsRecord settings;
+  config::setDefaultSettings(settings);
+  settings.baud = 115200;
+  LinkState link;
+  PositionSample sample;
+  UnitChangeFlags units;
+  FaultLog faultLog;
+  RequestEngine engine(library, settings, link, sample, units, faultLog);
+  Window window;
+  window.engine = &engine;
+  engine.setWindow(&window, nullptr);
+
+  int positions = 0;
+  int target = -1;
+  QElapsedTimer timer;
+  QEventLoop loop;
+  engine.hooks().dispatchButtons = [&] {
+    if (std::strcmp(link.lastReply.command, "_P") != 0) return;
+    // Warm-up: the connection start and its status and tip requests come first.
+    if (++positions == 20) {
+      timer.start();
+      window.handledNs = 0;
+      window.handled = 0;
+      target = positions + count;
+    }
+    if (positions == target) loop.quit();
+  };
+  EngineRun run;
+  if (engine.requestControl() != 0) return run;
+  QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (positions < target || !link.online) {
+    std::fprintf(stderr, "the engine did not keep polling (%d replies)\n", positions);
+    return run;
+  }
+  run.rate = count / (timer.nsecsElapsed() / 1e9);
+  run.handlerMicroseconds = window.handledNs / 1e3 / std::max(1, window.handled);
+  engine.onActivateApp(false);  // releases the arm and closes the link
+  return run;
+}
+
 double lineLimit(int baud) {
   return baud / 10.0 / (kCommandLength + kReplyLength);
 }
@@ -178,15 +255,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   qputenv("KELMCOMM_PORT1", unpaced.devicePath().toLocal8Bit());
-  // The two loops take turns, best of each, so a busy moment of the machine
-  // does not fall on one side only.
+  platform::setMessageBoxResponder([](const platform::MessageBoxRecord& box) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(box.text));
+    return static_cast<int>(platform::IDIGNORE);
+  });
+  CommLibrary engineLibrary;
+  if (!engineLibrary.bind()) {
+    std::fprintf(stderr, "cannot bind the communications library\n");
+    return 1;
+  }
+  // The loops take turns, best of each, so a busy moment of the machine does
+  // not fall on one side only.
   double bare = 0;
   double viaLibrary = 0;
+  EngineRun viaEngine;
   for (int round = 0; round < 3; ++round) {
     bare = std::max(bare, bareRate(unpaced.devicePath(), unpacedCount));
     viaLibrary = std::max(viaLibrary, libraryRate(library, 115200, unpacedCount));
+    const EngineRun run = engineRate(engineLibrary, unpacedCount);
+    if (run.rate > viaEngine.rate) viaEngine = run;
   }
-  std::printf("unpaced: bare %.1f/s, library %.1f/s\n", bare, viaLibrary);
+  engineLibrary.unload();
+  std::printf(
+      "unpaced: bare %.1f/s, library %.1f/s, engine %.1f/s; a completion takes %.1f us "
+      "on the UI thread\n",
+      bare, viaLibrary, viaEngine.rate, viaEngine.handlerMicroseconds);
 
   // (3): a paced emulator at 115200, then switched to 9600 with `_A`, as the
   // program changes the rate.
@@ -226,9 +319,10 @@ int main(int argc, char** argv) {
   figures.push_back(field);
   std::snprintf(field, sizeof field, "paced9600/limit=%.3f", slow / lineLimit(9600));
   figures.push_back(field);
-  // Figures of the layers above the library are appended here.
+  std::snprintf(field, sizeof field, "engine/bare=%.3f", bare > 0 ? viaEngine.rate / bare : 0.0);
+  figures.push_back(field);
   std::string line;
   for (const std::string& f : figures) line += (line.empty() ? "" : " ") + f;
   std::printf("%s\n", line.c_str());
-  return bare > 0 && viaLibrary > 0 && fast > 0 && slow > 0 ? 0 : 1;
+  return bare > 0 && viaLibrary > 0 && viaEngine.rate > 0 && fast > 0 && slow > 0 ? 0 : 1;
 }
