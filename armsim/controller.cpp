@@ -924,7 +924,8 @@ Reply Controller::handleCommand(std::string_view command, double nowSeconds) {
   }
   if (startsWith(cmd, "_d")) {
     int step = 0;
-    if (std::sscanf(args, " VOLUME %d", &step) == 1) volume_ = std::clamp(volume_ + step, 0, 31);
+    if (std::sscanf(args, " VOLUME %d", &step) == 1)
+      volume_ = static_cast<int>(std::clamp<int64_t>(int64_t{volume_} + step, 0, 31));
     return finish(padded(format("%d", statusWordLocked()), 7));
   }
   // Anything else: the status word and a question mark, as the controller's

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -30,12 +32,13 @@ bool toNumber(const std::string& word, double* value) {
   errno = 0;
   char* end = nullptr;
   *value = std::strtod(word.c_str(), &end);
-  return errno == 0 && end && *end == '\0';
+  // "nan" and "inf" read as numbers but stand for no time, place or count.
+  return errno == 0 && end && *end == '\0' && std::isfinite(*value);
 }
 
 bool toInteger(const std::string& word, int* value) {
   double d;
-  if (!toNumber(word, &d) || d != static_cast<int>(d)) return false;
+  if (!toNumber(word, &d) || d < INT_MIN || d > INT_MAX || d != std::trunc(d)) return false;
   *value = static_cast<int>(d);
   return true;
 }
@@ -89,12 +92,22 @@ bool parseLine(const std::vector<std::string>& w, ScenarioEvent* event, std::str
       *why = "negative delay";
       return false;
     }
+    if (k.kind == EventKind::Delay && event->v[0] > INT_MAX) {
+      *why = "bad delay \"" + args(0) + "\"";
+      return false;
+    }
+    // The status reply reports the version to two decimals.
+    if (k.kind == EventKind::Version && (event->v[0] < 0 || event->v[0] > 99.99)) {
+      *why = "version must be 0 to 99.99";
+      return false;
+    }
     if (k.kind == EventKind::Tip) {
-      event->n = static_cast<int>(event->v[0]);
-      if (event->v[0] != event->n || event->n < 0 || event->n > 3) {
+      const double tip = event->v[0];
+      if (tip != std::trunc(tip) || tip < 0 || tip > 3) {
         *why = "tip number must be 0 to 3";
         return false;
       }
+      event->n = static_cast<int>(tip);
     }
     return true;
   }

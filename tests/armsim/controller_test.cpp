@@ -151,6 +151,12 @@ TEST(ControllerReplies, PortFaultLogProbeAndPeriodReplies) {
   for (const char* silent :
        {"_M", "_H2", "_H1\r\n", "_J+02.50000", "_D0", "_D1", "_S1 0 0600 0300"})
     EXPECT_TRUE(ask(c, silent).empty()) << silent;
+
+  // Volume steps stop at the ends of the range, however large (typed text).
+  ask(c, "_d VOLUME +2147483647");
+  EXPECT_EQ(c.volume(), 31);
+  ask(c, "_d VOLUME -2147483648");
+  EXPECT_EQ(c.volume(), 0);
 }
 
 // Six- and seven-axis diagnostic samples: the joints reproduce the position.

@@ -55,6 +55,15 @@ TEST(Scenario, BadLinesNameTheirLineNumber) {
       {"at 1 drop -1\n", "line 1: bad count \"-1\""},
       {"at 1 units furlong\n", "line 1: units are inch or mm"},
       {"at 1 temperature warm\n", "line 1: bad number \"warm\""},
+      // Numbers that are no numbers, or too large for what they set.
+      {"at nan press front\n", "line 1: bad time \"nan\""},
+      {"at 1 pose 30 0 inf 0 180 0\n", "line 1: bad number \"inf\""},
+      {"at 1 move 30 0 10 0 180 0 over nan\n", "line 1: bad duration \"nan\""},
+      {"at 1 delay 1e12\n", "line 1: bad delay \"1e12\""},
+      {"at 1 drop 1e10\n", "line 1: bad count \"1e10\""},
+      {"at 1 fault 3 1e10\n", "line 1: bad subcode \"1e10\""},
+      {"at 1 tip 1e10 0 0 4 0\n", "line 1: tip number must be 0 to 3"},
+      {"at 1 version 1e300\n", "line 1: version must be 0 to 99.99"},
   };
   for (const auto& c : cases) {
     Scenario s;
