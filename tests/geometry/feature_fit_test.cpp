@@ -277,8 +277,11 @@ TEST(SystemFromHitGroups, MeansPerStepOptionallyBackInMachineCoordinates) {
   EXPECT_LT(maxElementDifference(cs.rotation, expected.rotation), 1e-6);
   EXPECT_LT(length(cs.translation - expected.translation), 1e-5);
 
+  // Without conversion the frame is built on the reported points themselves.
   ASSERT_TRUE(systemFromHitGroups(hits, cs, false, alignment));
-  EXPECT_LT(length(toSystem(cs, aligned(m1))) - 4.0, 1e-5);
+  EXPECT_LT(length(toSystem(cs, aligned(m1)) - Vector3{4, 0, 0}), 1e-5);
+  EXPECT_LT(length(toSystem(cs, aligned(m2)) - Vector3{0, 6, 0}), 1e-5);
+  EXPECT_GT(maxElementDifference(cs.rotation, expected.rotation), 0.1);
 
   HitList missing = makeHits({{0, 0, 0, 0}, {1, 0, 0, 2}});
   EXPECT_FALSE(systemFromHitGroups(missing, cs, false, alignment));

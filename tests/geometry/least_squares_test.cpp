@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "geometry/coord_system.h"
 #include "geometry/least_squares.h"
@@ -163,6 +165,50 @@ TEST(LeastSquares, SingularSystemsReturnFailure) {
   RigidFitModel collinear({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0},
                           CoordSystem{});
   EXPECT_EQ(collinear.solve(nullptr, 1e-5, 1000), -1.0);
+}
+
+// residual(0, j) = p^2 - target[j]: curved, so the derivative step shows in
+// each update. One residual has no spread, so the step is the floor 0.005; two
+// residuals 5 and 3 give half their spread, 1; a second pass steps by the size
+// of the first update.
+class SquareModel : public LeastSquaresModel {
+ public:
+  SquareModel(std::vector<double> targets, double start)
+      : LeastSquaresModel(1, 1, static_cast<int32_t>(targets.size()), 1),
+        targets_(std::move(targets)) {
+    parameters[0] = start;
+  }
+  double residual(int32_t, int32_t column) const override {
+    return parameters[0] * parameters[0] - targets_[column];
+  }
+
+ private:
+  std::vector<double> targets_;
+};
+
+TEST(LeastSquares, DerivativeStepSpreadAndReturnedTwoSigma) {
+  struct Case {
+    const char* name;
+    std::vector<double> targets;
+    double tolerance;
+    int passes;
+    double parameter;
+    double twoSigma;
+  };
+  const double firstUpdate = 5.0 / (6.0 + 0.005);  // slope ((3 + h)^2 - 9) / h with h = 0.005
+  const double afterFirst = 3.0 - firstUpdate;
+  const double secondUpdate = (afterFirst * afterFirst - 4.0) / (2.0 * afterFirst + firstUpdate);
+  const Case cases[] = {
+      {"floor", {4}, 1e9, 1, afterFirst, 0.0},
+      {"halfSpread", {4, 6}, 1e9, 1, 3.0 - 8.0 / 14.0, 2.0 * std::sqrt(2.0)},
+      {"previousStep", {4}, 0.5, 2, afterFirst - secondUpdate, 0.0},
+  };
+  for (const Case& c : cases) {
+    SquareModel model(c.targets, 3.0);
+    EXPECT_NEAR(model.solve(nullptr, c.tolerance, 10000), c.twoSigma, 1e-12) << c.name;
+    EXPECT_EQ(model.passes(), c.passes) << c.name;
+    EXPECT_NEAR(model.parameters[0], c.parameter, 1e-12) << c.name;
+  }
 }
 
 TEST(RigidFit, ResultPoseUsesDoublePrecision) {
