@@ -187,10 +187,10 @@ void appendTranslateRemark(std::string& out, TranslateFormat format, std::string
       out += eol;
       break;
     case TranslateFormat::Acl: {
-      // After "REM" and its two blanks.
-      const std::string_view text = line.size() > 5 ? line.substr(5, 74) : std::string_view();
-      if (text.empty()) break;
-      out += text;
+      // After "REM" and its two blanks; "REM  " alone is an empty line, a
+      // shorter remark has no sixth character and gives no line.
+      if (line.size() < 5) break;
+      out += line.substr(5, 74);
       out += eol;
       break;
     }

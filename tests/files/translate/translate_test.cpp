@@ -237,6 +237,9 @@ TEST(Translate, RemarksPerFormat) {
     EXPECT_EQ(out.result.points, 2u);
     EXPECT_FALSE(out.bytes.contains("FOR_0002")) << static_cast<int>(format);
   }
+  // A remark with nothing after "REM  " is an empty ACL line; a shorter one is no line.
+  EXPECT_EQ(translateText(inchHeader + "REM  \r\nREM \r\nREM\r\n", TranslateFormat::Acl).bytes,
+            "\r\nEND\r\nFINI\r\n");
 }
 
 TEST(Translate, LinesThatAreNoPointsAreLeftOutAndCounted) {
