@@ -404,6 +404,8 @@ void RequestEngine::onActivateApp(bool active) {
     link_.pollingSuspended = true;
     link_.controlRetry = false;
     link_.online = false;
+    // A control request still out is abandoned with the link: the title says off line.
+    link_.gettingControl = false;
     updateTitle();
     closeLink();
   }
@@ -450,6 +452,7 @@ void RequestEngine::resetController() {
   link_.pollingSuspended = true;
   link_.controlRetry = false;
   link_.online = false;
+  link_.gettingControl = false;
   updateTitle();
   closeLink();
   startLinkTimer(kResetRetry);

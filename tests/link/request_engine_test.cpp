@@ -316,6 +316,22 @@ TEST_F(LinkTest, TitleForms) {
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
 }
 
+// A release while a control request is still out abandons it: the title says
+// off line, not "Getting control...", and the late result changes nothing.
+TEST_F(LinkTest, ReleaseWhileGettingControlShowsTheOffLineTitle) {
+  engine->requestControl();
+  engine->onActivateApp(false);
+  EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
+  dbl.fireControl(0);
+  EXPECT_FALSE(link.online);
+
+  goOnline();
+  engine->requestControl();  // e.g. Ignore of the question: on line, control asked again
+  answers = {IDYES};
+  engine->resetController();
+  EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
+}
+
 TEST_F(LinkTest, ModalTasksReleaseAndRetake) {
   goOnline();
   const bool was = engine->releaseArm();
