@@ -157,15 +157,9 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   if (unit != unitBefore) {
     units_.unitsChanged = true;
     settings_.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
-    if (unit == 1.0) {
-      sample_.x /= 25.4f;
-      sample_.y /= 25.4f;
-      sample_.z /= 25.4f;
-    } else {
-      sample_.x *= 25.4f;
-      sample_.y *= 25.4f;
-      sample_.z *= 25.4f;
-    }
+    // Converted in double precision, stored single.
+    for (float* v : {&sample_.x, &sample_.y, &sample_.z})
+      *v = static_cast<float>(unit == 1.0 ? double(*v) / 25.4 : double(*v) * 25.4);
     if (hooks_.repaintBuffer) hooks_.repaintBuffer();
   }
   units_.unitsChangePending = false;

@@ -205,6 +205,18 @@ TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheSample) {
   EXPECT_EQ(repaints, 2);
 }
 
+// The sample is converted with 25.4 in double precision and stored single, to
+// the bit: a single-precision 25.4f gives other values for many lengths.
+TEST_F(RepliesTest, StatusReplyUnitChangeIsExact) {
+  const float x = 0.0481f, y = 0.0037f;
+  sample.x = x;
+  status(statusReply("4.60", 25.4));
+  EXPECT_EQ(sample.x, static_cast<float>(double(x) * 25.4));
+  sample.y = y;
+  status(statusReply("4.60", 1.0));
+  EXPECT_EQ(sample.y, static_cast<float>(double(y) / 25.4));
+}
+
 TEST_F(RepliesTest, StatusReplyQueriesAndClockByVersion) {
   struct Case {
     const char* version;
