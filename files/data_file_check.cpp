@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <set>
 
+#include "files/buffer_text.h"
 #include "files/data_compaction.h"
 #include "files/data_file_lines.h"
 #include "files/data_file_reader.h"
@@ -59,6 +60,13 @@ bool checkFile(const QString& in, QString& report) {
   const DataFileText parsed = parseDataFileBytes(bytes);
   if (!parsed.hasHeader) {
     report = QStringLiteral("invalid: the first line does not begin with \"Index \"\n");
+    return false;
+  }
+  // Open refuses what the buffer has no room for.
+  if (bytes.size() > kBufferTextLimit || parsed.text.size() > kBufferTextLimit) {
+    report =
+        QStringLiteral("Memory Error: the file is larger than the buffer holds (%1 characters)\n")
+            .arg(kBufferTextLimit);
     return false;
   }
   int lines = 0, longLines = 0;

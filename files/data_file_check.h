@@ -12,7 +12,7 @@ namespace files {
 bool compactFileForCli(const QString& in, const QString& out, QString& error);
 
 // Writes a short report of the file into report (lines ended by '\n'). True
-// when the file opens (it exists and begins with "Index ").
+// when the file opens (it exists, begins with "Index " and fits the buffer).
 bool checkFile(const QString& in, QString& report);
 
 }  // namespace files

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "data_file_test_support.h"
+#include "files/buffer_text.h"
 #include "files/data_file_check.h"
 
 namespace {
@@ -36,6 +37,11 @@ TEST(DataFileCheck, CompactsAFileIntoAnotherAndReportsIt) {
   EXPECT_TRUE(error.contains("Invalid file!"));
   EXPECT_FALSE(files::compactFileForCli(dir.path() + "/none.vrn", out, error));
   EXPECT_FALSE(files::compactFileForCli(in, dir.path() + "/gone/out.vrn", error));
+
+  // Open refuses a file beyond the buffer's room with "Memory Error".
+  writeBytes(in, (h + "\r\n").toLatin1() + QByteArray(files::kBufferTextLimit, 'x'));
+  EXPECT_FALSE(files::checkFile(in, report));
+  EXPECT_TRUE(report.contains("Memory Error")) << report.toStdString();
 }
 
 }  // namespace
