@@ -29,13 +29,17 @@ class Registry {
   ~Registry() { shutdown(); }
 
   std::shared_ptr<Link> find(QObject* window) {
+    std::vector<std::shared_ptr<Link>> retired;  // joined once the lock is let go
     std::lock_guard lock(mutex_);
+    retired.swap(retired_);
     const auto it = links_.find(window);
     return it == links_.end() ? nullptr : it->second;
   }
 
   std::shared_ptr<Link> obtain(QObject* window) {
+    std::vector<std::shared_ptr<Link>> retired;  // joined once the lock is let go
     std::lock_guard lock(mutex_);
+    retired.swap(retired_);
     auto& slot = links_[window];
     if (!slot) {
       slot = std::make_shared<Link>(window);
@@ -63,13 +67,19 @@ class Registry {
 
  private:
   void retire(QObject* window) {
+    std::shared_ptr<Link> link;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = links_.find(window);
+      if (it == links_.end()) return;
+      link = std::move(it->second);
+      links_.erase(it);
+    }
+    link->close();
+    // Destroyed by the next find or obtain, whose caller joins its thread:
+    // this runs inside a signal whose context is the link's.
     std::lock_guard lock(mutex_);
-    const auto it = links_.find(window);
-    if (it == links_.end()) return;
-    it->second->close();
-    // Destroyed later: this runs inside a signal whose context is the link's.
-    retired_.push_back(std::move(it->second));
-    links_.erase(it);
+    retired_.push_back(std::move(link));
   }
 
   std::mutex mutex_;
@@ -120,7 +130,9 @@ KELMCOMM_EXPORT int32_t KelmGetControlCommEx(KelmWindow window, CommSettings* se
 KELMCOMM_EXPORT int32_t KelmSendCommand(KelmWindow window, ArmRequest* request) {
   QObject* object = toObject(window);
   if (object == nullptr || request == nullptr) return 0;
-  return registry.obtain(object)->send(*request) ? 1 : 0;
+  // A window that never asked for control has no session: no link for it.
+  const std::shared_ptr<Link> link = registry.find(object);
+  return link && link->send(*request) ? 1 : 0;
 }
 
 KELMCOMM_EXPORT void KelmCloseComm(KelmWindow window) {

@@ -1,7 +1,9 @@
 // The link's behaviour on the line, against a scripted peer on a pty.
+#include <QDir>
 #include <QThread>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "tests/comm/kelmcomm_fixture.h"
 #include "tests/comm/pty_peer.h"
@@ -95,6 +97,10 @@ TEST_F(LinkTest, RepliesCompleteByLengthOrByAQuietLine) {
        {std::string(74, 'y'), 0, std::string(26, 'y') + "\r\n", 3},
        74,
        longer},
+      {"reply beyond the record keeps what the record holds",
+       {std::string(700, 'z') + "\r\n"},
+       285,
+       std::string(sizeof(ArmRequest::reply) - 1, 'z')},
       {"reply in pieces",
        {"0 1 2\r\n3 4 5\r\n", 0, "6 7 8\r\n", 2},
        21,
@@ -255,6 +261,63 @@ TEST_F(LinkTest, UnloadingWithARequestInFlightDropsItsCompletion) {
   waitUntil([] { return false; }, 300);
   EXPECT_TRUE(window.completions.empty());
   SetUp();  // load again so the fixture's own tear-down has a module
+}
+
+// Two windows, each with its own link and line, busy at the same time; one of
+// them sends from another thread, as the program's probe thread does.
+TEST_F(LinkTest, TwoWindowsUseTwoLinksAtOnce) {
+  start();
+  PtyPeer other([](const std::string& command) -> PeerReply {
+    if (command == "_I") return {kPortReply};
+    return {"7 other\r\n"};
+  });
+  mapPort(7, other.devicePath());
+  CompletionWindow second;
+  ASSERT_EQ(takeControl(window, 4), 0u);
+  ASSERT_EQ(takeControl(second, 7), 0u);
+  constexpr int kRounds = 20;
+  std::thread sender([&] {
+    for (int n = 0; n < kRounds; ++n) {
+      ArmRequest request = makeRequest(&second, "_T", 9, 1000, 0);
+      while (sendCommand(&second, &request) == 0) QThread::msleep(1);
+    }
+  });
+  for (int n = 0; n < kRounds; ++n) {
+    ArmRequest request = makeRequest(&window, "_P", 74, 1000, 0);
+    ASSERT_NE(sendCommand(&window, &request), 0);
+  }
+  sender.join();
+  EXPECT_TRUE(waitUntil(
+      [&] { return window.completions.size() >= kRounds && second.completions.size() >= kRounds; },
+      10000));
+  EXPECT_EQ(window.completions.size(), size_t{kRounds});
+  EXPECT_EQ(second.completions.size(), size_t{kRounds});
+  for (const ArmRequest& done : window.completions) EXPECT_EQ(std::strlen(done.reply), 74u);
+  for (const ArmRequest& done : second.completions) EXPECT_STREQ(done.reply, "7 other\r\n");
+  EXPECT_EQ(peer_->count("_T"), 0);
+  EXPECT_EQ(other.count("_P"), 0);
+  closeComm(&second);
+}
+
+int threadCount() {
+  return static_cast<int>(
+      QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Every destroyed window lets go of its link's thread; the link is reaped by
+// the next call of any window.
+TEST_F(LinkTest, DestroyedWindowsLeaveNoThreadsBehind) {
+  start();
+  ASSERT_EQ(takeControl(window, 4), 0u);
+  const int before = threadCount();
+  for (int n = 0; n < 5; ++n) {
+    CompletionWindow passing;
+    ASSERT_EQ(takeControl(passing, 4, 9600), KELM_STATUS_PORT_UNAVAILABLE) << "the line is in use";
+  }
+  closeComm(&window);
+  ASSERT_EQ(takeControl(window, 4), 0u);
+  EXPECT_TRUE(waitUntil([&] { return threadCount() <= before; }, 2000))
+      << threadCount() << " threads, " << before << " before";
 }
 
 TEST_F(LinkTest, DestroyedWindowClosesItsLink) {
