@@ -109,7 +109,11 @@ TranslateDialog::TranslateDialog(QWidget* owner, SettingsRecord& settings,
   connect(ui_->cancel, &QPushButton::clicked, this, [this] { onCancel(); });
 
   adjustSize();
-  platform::centreWindow(this);
+  // Centred on the main window; on the screen when there is none.
+  if (QWidget* mainWindow = owner ? owner->window() : nullptr)
+    move(mainWindow->frameGeometry().center() - frameGeometry().center() + pos());
+  else
+    platform::centreWindow(this);
 }
 
 TranslateDialog::~TranslateDialog() = default;

@@ -155,6 +155,15 @@ TEST_F(TranslateDialogTest, OpeningTakesTheDataFileAndPreselectsTheStoredFormat)
   }
 }
 
+TEST_F(TranslateDialogTest, OpensCentredOnTheMainWindow) {
+  QWidget mainWindow;
+  mainWindow.setGeometry(250, 300, 500, 300);
+  mainWindow.show();
+  files::TranslateDialog dialog(&mainWindow, settings_, QString());
+  const QPoint offset = dialog.frameGeometry().center() - mainWindow.frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
 TEST_F(TranslateDialogTest, BrowseForTheInputForcesVrnAndAsksAgainForAMissingFile) {
   writeAll(path("part.vrn"), measurementFile(2));
   writeAll(path("other.VRN"), measurementFile(2));
