@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include <cinttypes>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -22,9 +23,12 @@ const QString kCloseCommsValue = QStringLiteral("Close Communications With Focus
 constexpr const char* kFileName = "vostrane.ini";
 
 // A line is read in pieces of this many characters; the rest of a longer line
-// is read as a line of its own. DATA_PATH lines are read whole.
+// is read as a line of its own. DATA_PATH lines are read whole, and so are the
+// three-number lines, whose "%lf" values may be written longer than a piece.
 constexpr std::size_t kLinePiece = 84;
 constexpr std::string_view kDataPathKey = "DATA_PATH=";
+constexpr std::string_view kWholeLineKeys[] = {
+    "LOCKED_PLANE_VEC=", "LOCKED_PLANE_MAT1=", "LOCKED_PLANE_MAT2=", "LOCKED_PLANE_MAT3="};
 // More than any settings file holds; a huge file is read this far only.
 constexpr qint64 kMaxFileBytes = 1 << 20;
 
@@ -220,13 +224,24 @@ void applyPiece(std::string_view piece, SettingsRecord& s) {
 
 void appendLine(QByteArray& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The line is written whole: "%f" and "%lf" have no width bound, and a
+// line cut here would read back as another value.
 void appendLine(QByteArray& out, const char* format, ...) {
   char buffer[160];
   va_list args;
   va_start(args, format);
+  va_list again;
+  va_copy(again, args);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n > 0) out.append(buffer, n < int(sizeof buffer) ? n : int(sizeof buffer) - 1);
+  if (n >= int(sizeof buffer)) {
+    std::string whole(std::size_t(n) + 1, '\0');
+    std::vsnprintf(whole.data(), whole.size(), format, again);
+    out.append(whole.data(), n);
+  } else if (n > 0) {
+    out.append(buffer, n);
+  }
+  va_end(again);
   out.append("\r\n");
 }
 
@@ -299,6 +314,12 @@ void parseSettingsText(const QByteArray& text, SettingsRecord& s) {
       std::string_view value = line.substr(kDataPathKey.size());
       value = value.substr(0, value.find('\0'));
       s.dataPath = value;
+      continue;
+    }
+    bool whole = false;
+    for (std::string_view key : kWholeLineKeys) whole = whole || line.starts_with(key);
+    if (whole) {
+      applyPiece(line, s);
       continue;
     }
     for (std::size_t at = 0; at < line.size(); at += kLinePiece)

@@ -159,6 +159,17 @@ const FileCase kFileCases[] = {
      "LOCKED_PLANE_MAT1=1.000000,0.000000,0.000000\r\n"
      "LOCKED_PLANE_MAT2=0.000000,0.000000,1.000000\r\n"
      "LOCKED_PLANE_MAT3=0.000000,-1.000000,0.000000\r\n"},
+    // "%lf" has no width bound: the three-number lines are written whole and
+    // read back whole, however long they get.
+    {"HugeUserPlaneValuesAreWrittenAndReadWhole",
+     "LOCKED_PLANE_VEC=1e50,-1e50,1e70\nLOCKED_PLANE_MAT3=0.5,1e40,-2\n",
+     [](SettingsRecord& s) {
+       s.userPlane.translation = {1e50, -1e50, 1e70};
+       setColumn(s.userPlane.rotation, 2, {0.5, 1e40, -2});
+     },
+     "\r\nLOCKED_PLANE_VEC=100000000000000007629769841091887003294964970946560.000000,"
+     "-100000000000000007629769841091887003294964970946560.000000,"
+     "10000000000000000725314363815292351261583744096465219555182101554790400.000000\r\n"},
     {"WindowsTipsAndSwitches",
      "MAIN_WINDOW_LEFT=10\nFILE_WINDOW_BOTTOM=-5\nTIP_DIAMETER_3=0.125\nALARM_SOUND=on\n"
      "DATA_COLLECTION_MODE=2\n",
