@@ -370,8 +370,17 @@ void BufferWindow::destroyBuffer() {
 }
 
 void BufferWindow::onArmButtons(PositionSample& sample) {
-  std::lock_guard<std::mutex> lock(state_.bufferLock);
-  if (singlePointWithoutTest()) takeSinglePoint(sample);
+  // A box opened by an event (a failed automatic save, the out-of-space
+  // message) keeps the position requests going, so a further event can arrive
+  // inside it. It is dropped: taking the buffer lock again on this thread
+  // would lock the program up.
+  if (handlingButtons_) return;
+  handlingButtons_ = true;
+  {
+    std::lock_guard<std::mutex> lock(state_.bufferLock);
+    if (singlePointWithoutTest()) takeSinglePoint(sample);
+  }
+  handlingButtons_ = false;
 }
 
 void BufferWindow::takeSinglePoint(PositionSample& sample) {

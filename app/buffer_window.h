@@ -120,6 +120,7 @@ class BufferWindow : public QWidget, public ButtonTarget {
   bool outOfSpace_ = false;
   bool destroyed_ = false;
   bool registered_ = false;
+  bool handlingButtons_ = false;
   StatusLine statusLine_;
   std::vector<int> captureRowsY_;
 };

@@ -243,3 +243,36 @@ TEST_F(BufferWindowTest, CommandLineFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A button event that arrives while a box opened by the previous event is up
+// (the position requests go on meanwhile) is dropped; it must not lock the
+// program up or record a point behind the box.
+TEST_F(BufferWindowTest, ButtonEventDuringABoxOfTheLastOneIsDropped) {
+  writeSettings("TOGGLE_DRO=0\r\nAUTOSAVE=1\r\n");
+  start();
+  state.dataBuffer.dataFileName = sandbox.filePath("vanished/folder/points.vrn");
+  QStringList boxes;
+  platform::setMessageBoxResponder([&](const platform::MessageBoxRecord& box) {
+    boxes << box.text;
+    reply(false, false);
+    reply(true, true, 5.0f);
+    return platform::IDOK;
+  });
+  reply(false, false);
+  reply(true, true, 1.0f);  // the automatic save cannot write
+  platform::setMessageBoxResponder({});
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith("Cannot write to ")) << boxes[0].toStdString();
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 1u);
+  EXPECT_FALSE(text().contains("+0005.0000"));
+
+  // The next event after the box is taken as usual.
+  state.settings.autoSave = 0;
+  reply(false, false);
+  reply(true, true, 2.0f);
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 2u);
+}
+
+}  // namespace
