@@ -40,7 +40,23 @@ Angles zxzAngles(const Matrix3& r, bool precise) {
   // Rx(pi)*Rz(c) has first column (cos c, -sin c, 0).
   if (opposite) return {0.0, std::numbers::pi, std::atan2(-r(1, 0), r(0, 0))};
   const double b = precise ? std::atan2(sinB, r22) : std::acos(r22);
-  return {std::atan2(r(0, 2), -r(1, 2)), b, std::atan2(r(2, 0), r(2, 1))};
+  const double a = std::atan2(r(0, 2), -r(1, 2));
+  // Near b = 0 or 180 degrees the tilt entries of a computed rotation (a
+  // product of frames, say) may be nothing but rounding noise, and a and c taken
+  // each from its own pair need not add up to the turn about Z. There the turn
+  // comes from the upper-left block, which stays well conditioned:
+  //   r00 + r11 = cos(a + c)(1 + cos b),  r10 - r01 = sin(a + c)(1 + cos b)
+  //   r00 - r11 = cos(a - c)(1 - cos b),  r10 + r01 = sin(a - c)(1 - cos b)
+  // and c follows from a. Elsewhere both ways agree to rounding.
+  constexpr double kNearPole = 1e-3;
+  double c;
+  if (sinB >= kNearPole)
+    c = std::atan2(r(2, 0), r(2, 1));
+  else if (r22 > 0.0)
+    c = std::atan2(r(1, 0) - r(0, 1), r(0, 0) + r(1, 1)) - a;
+  else
+    c = a - std::atan2(r(1, 0) + r(0, 1), r(0, 0) - r(1, 1));
+  return {a, b, std::remainder(c, 2.0 * std::numbers::pi)};
 }
 
 }  // namespace

@@ -106,6 +106,30 @@ TEST(PoseConversion, RandomPosesRoundTripToTheSameRotation) {
   }
 }
 
+// A turn about Z (or a half turn about X and a turn about Z) reached through a
+// product of general frames, as a three-point transfer of a triangle onto a copy
+// of itself produces it: the tilt entries are rounding noise, symmetric rather
+// than those of a rotation, so a and c taken each from its own noisy pair would
+// not add up to the turn.
+TEST(PoseConversion, TurnsAboutZThroughGeneralFramesComeBackWhole) {
+  std::mt19937_64 rng(31);
+  for (int i = 0; i < 400; ++i) {
+    const Matrix3 frame =
+        transpose(systemFromThreePoints(randomVector(rng, 300), randomVector(rng, 300),
+                                        randomVector(rng, 300))
+                      .rotation);
+    const double turn = (i % 4) * 67.5 - 90.0;
+    const double b = i % 2 == 0 ? 0.0 : 180.0;
+    CoordSystem cs;
+    cs.rotation = poseToSystem(DoublePose{0, 0, 0, 0, b, turn}).rotation * frame * transpose(frame);
+    ASSERT_LT(maxElementDifference(poseToSystem(systemToPose(cs)).rotation, cs.rotation), 1e-6)
+        << i;
+    ASSERT_LT(maxElementDifference(poseToSystem(systemToDoublePose(cs)).rotation, cs.rotation),
+              1e-12)
+        << i;
+  }
+}
+
 TEST(ThreePointSystem, DocumentedExamples) {
   const CoordSystem a = systemFromThreePoints({1, 2, 3}, {2, 2, 3}, {1, 3, 3});
   EXPECT_EQ(a.rotation, Matrix3::identity());
