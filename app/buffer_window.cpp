@@ -117,10 +117,14 @@ BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* 
   counterFont_ = boldArial(37);
   if (state_.settings.collectionMode == 0 &&
       state_.settings.certificationMode != certificationSphereToSphere) {
-    pushButtonTarget(state_.buttons, this);
-    registered_ = true;
+    takeButtons();
   }
   applyBufferLayout();
+}
+
+void BufferWindow::takeButtons() {
+  pushButtonTarget(state_.buttons, this);
+  registered_ = true;
 }
 
 BufferWindow::~BufferWindow() {
@@ -333,8 +337,7 @@ void BufferWindow::onOutOfSpace() {
   s.collectionMode = 0;
   s.certificationMode = certificationNone;
   followReadout();
-  pushButtonTarget(state_.buttons, this);
-  registered_ = true;
+  takeButtons();
   applyBufferLayout();
   setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
   outOfSpace_ = true;

@@ -73,6 +73,9 @@ class BufferWindow : public QWidget, public ButtonTarget {
   void onOutOfSpace();
   bool outOfSpace() const { return outOfSpace_; }
 
+  // Registers the window as the button target; its destruction removes it again.
+  void takeButtons();
+
   // Arm buttons (single-point capture without a test).
   void onArmButtons(PositionSample& sample) override;
   void takeSinglePoint(PositionSample& sample);

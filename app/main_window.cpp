@@ -299,7 +299,7 @@ void MainWindow::singlePointCommand() {
     s.captureIjk = s.droIjk;
   }
   if (buffer_) {
-    pushButtonTarget(state_.buttons, buffer_);
+    buffer_->takeButtons();
     buffer_->applyBufferLayout();
   }
 }

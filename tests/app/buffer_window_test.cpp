@@ -276,3 +276,27 @@ TEST_F(BufferWindowTest, ButtonEventDuringABoxOfTheLastOneIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer window made in stream collection takes the buttons with the Single
+// Point command and gives them back when it goes, like one made in single
+// point: nothing stale is left in the button targets.
+TEST_F(BufferWindowTest, SinglePointCommandRegistersTheBufferUntilItGoes) {
+  writeSettings("TOGGLE_DRO=0\r\nDATA_COLLECTION_MODE=1\r\n");
+  start();
+  EXPECT_EQ(state.buttons.currentButtonTarget, nullptr);
+  window->runCommand(147);
+  EXPECT_TRUE(state.buttons.isCurrent(buffer()));
+
+  window->runCommand(120);  // New
+  ASSERT_NE(buffer(), nullptr);
+  EXPECT_TRUE(state.buttons.isCurrent(buffer()));
+  EXPECT_TRUE(state.buttons.buttonTargetStack.empty());
+
+  EXPECT_TRUE(buffer()->requestClose());
+  EXPECT_EQ(state.buttons.currentButtonTarget, nullptr);
+  EXPECT_FALSE(state.buttons.captureSuspended);
+}
+
+}  // namespace
