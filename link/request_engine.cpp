@@ -347,6 +347,9 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
     const CommandSpec& angles = display->sixAxis ? cmd::displaySixAxis : cmd::displaySevenAxis;
     sendRequest(display->window, angles, display->handler);
   } else if (link_.resendPending) {
+    // Polling may have been suspended by a focus release since the failure;
+    // control is held again, so the chain carries on from the re-send.
+    link_.pollingSuspended = false;
     updateTitle();
     link_.resendPending = false;
     const Snapshot again = snapshot_;

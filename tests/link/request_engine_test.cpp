@@ -174,6 +174,21 @@ TEST_F(LinkTest, ResentStatusRequestRestartsPolling) {
   EXPECT_EQ(engine->outstandingPositionRequests(), 1);
 }
 
+// Retry, then the program loses and regains the focus before control comes:
+// the re-sent position request carries the chain on, it does not end it.
+TEST_F(LinkTest, ResendAfterAFocusReleaseKeepsPolling) {
+  goOnline();
+  answers = {IDRETRY};
+  dbl.complete(1, "", KELM_STATUS_TIMEOUT);  // the _P times out
+  engine->onActivateApp(false);
+  engine->onActivateApp(true);
+  dbl.fireControl(0);
+  const int before = dbl.sentCount();
+  dbl.complete(-1, positionReply(0, 1, 2, 3, 0, 0, 0));
+  EXPECT_EQ(dbl.commands(before), "_P");
+  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+}
+
 TEST_F(LinkTest, RetrySendsTheSnapshotEvenWhenOtherRepliesCameMeanwhile) {
   goOnline();
   answers = {IDRETRY};
