@@ -234,8 +234,10 @@ void ReadoutWindow::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), Qt::white);
     return;
   }
+  // Only a paint that covers nothing but the marked cells draws just them; one
+  // merged with any other request (a resize, an expose, a group toggle) is full.
   const bool onlyCells =
-      !dirty_.isEmpty() && dirty_.contains(event->region().boundingRect()) && layout_.charWidth > 0;
+      !dirty_.isEmpty() && event->region().subtracted(dirty_).isEmpty() && layout_.charWidth > 0;
   if (!onlyCells) {
     fullPaint(painter);
   } else {

@@ -104,6 +104,25 @@ TEST_F(ReadoutRefresh, DrawsOnlyTheCharactersThatChanged) {
   for (int row = 0; row < 3; ++row) EXPECT_EQ(window.rememberedText(row), texts[row]);
 }
 
+// A full repaint that comes together with a refresh (the operator resizing the
+// readout while on line) lays out and draws the whole window, not only the
+// changed characters.
+TEST_F(ReadoutRefresh, ResizeTogetherWithARefreshPaintsInFull) {
+  ReadoutWindow window(settings, source, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  texts[0] = QStringLiteral("+0001.0023\" ");
+  window.refreshReadout();
+  window.resize(400, 300);
+  window.resetTextDrawCalls();
+  QApplication::processEvents();
+  EXPECT_EQ(window.layout().charWidth, 400 / 18);
+  EXPECT_EQ(window.layout().rowHeight, 2 * (300 / 7));
+  EXPECT_EQ(window.textDrawCalls(), 3 * 12);  // label and eleven characters (one blank)
+  EXPECT_EQ(window.rememberedText(0), texts[0]);
+}
+
 TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
   settings.droXyz = 0;
   ReadoutWindow window(settings, source, nullptr);
