@@ -198,6 +198,24 @@ TEST(ArmsimProgram, PrintsTheDeviceServesTheScenarioAndStopsOnSigterm) {
   ASSERT_TRUE(armsimProcess.waitForFinished(5000));
   EXPECT_EQ(armsimProcess.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(armsimProcess.exitCode(), 0);
+
+  // SIGINT ends it too, and so does either signal with the panel shown.
+  const struct {
+    QStringList args;
+    int signal;
+  } stops[] = {
+      {{"--pty"}, SIGINT}, {{"--pty", "--panel"}, SIGTERM}, {{"--pty", "--panel"}, SIGINT}};
+  for (const auto& stop : stops) {
+    const std::string what = stop.args.join(' ').toStdString() + " " + std::to_string(stop.signal);
+    QProcess p;
+    p.start(program, stop.args);
+    ASSERT_TRUE(p.waitForReadyRead(5000)) << what;
+    EXPECT_TRUE(p.readLine().startsWith("/dev/")) << what;
+    ::kill(static_cast<pid_t>(p.processId()), stop.signal);
+    ASSERT_TRUE(p.waitForFinished(5000)) << what;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << what;
+    EXPECT_EQ(p.exitCode(), 0) << what;
+  }
 }
 
 }  // namespace
