@@ -67,22 +67,4 @@ QString formatValue(Quantity quantity, float value, const SettingsRecord& settin
   return formatValue(quantity, value, unitsOf(settings));
 }
 
-bool applyReportedUnit(UnitChangeFlags& flags, SettingsRecord& settings, double reportedFactor,
-                       PositionSample& sample) {
-  flags.unitsChangePending = false;
-  if (reportedFactor == settings.unitFactor) return false;
-  const bool toMillimetres = reportedFactor >= 25.0;
-  const Units next = toMillimetres ? millimetreUnits() : inchUnits();
-  // A record that never held a unit has nothing to convert.
-  if (settings.unitFactor > 0.0 && (settings.unitFactor >= 25.0) != toMillimetres) {
-    for (float* v : {&sample.x, &sample.y, &sample.z})
-      *v = float(toMillimetres ? double(*v) * kMillimetresPerInch
-                               : double(*v) / kMillimetresPerInch);
-  }
-  settings.unitFactor = next.unitFactor;
-  settings.unitLabel = next.unitLabel.toLatin1().toStdString();
-  flags.unitsChanged = true;
-  return true;
-}
-
 }  // namespace capture

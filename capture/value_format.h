@@ -34,17 +34,4 @@ inline bool valuesShown(const UnitChangeFlags& flags) {
   return !flags.unitsChangePending;
 }
 
-// The settings apply sent _D0 or _D1: values are not painted until the next
-// status reply.
-inline void unitChangeRequested(UnitChangeFlags& flags) {
-  flags.unitsChangePending = true;
-}
-
-// A status reply reported the controller's unit factor: the pending flag is
-// cleared; when the factor differs from the current one, x, y and z of the
-// sample are converted at once, the unit label follows and units-changed is
-// raised. Returns true when the unit changed.
-bool applyReportedUnit(UnitChangeFlags& flags, SettingsRecord& settings, double reportedFactor,
-                       PositionSample& sample);
-
 }  // namespace capture

@@ -51,34 +51,4 @@ TEST(ValueFormat, MillimetreFormFromAFactorOf25) {
   EXPECT_EQ(capture::formatValue(Quantity::X, 1.0f, settings), "+0001.0000\" ");
 }
 
-TEST(UnitChange, StatusReplyConvertsTheSampleAndRaisesTheFlag) {
-  SettingsRecord settings;
-  settings.unitFactor = 1.0;
-  settings.unitLabel = "\" ";
-  PositionSample sample;
-  sample.x = 1.0f;
-  sample.y = -2.0f;
-  sample.a = 30.0f;
-  UnitChangeFlags flags;
-  capture::unitChangeRequested(flags);
-  EXPECT_FALSE(capture::valuesShown(flags));
-
-  EXPECT_TRUE(capture::applyReportedUnit(flags, settings, 25.4, sample));
-  EXPECT_TRUE(capture::valuesShown(flags));
-  EXPECT_TRUE(flags.unitsChanged);
-  EXPECT_EQ(settings.unitLabel, "mm");
-  EXPECT_FLOAT_EQ(sample.x, 25.4f);
-  EXPECT_FLOAT_EQ(sample.y, -50.8f);
-  EXPECT_EQ(sample.a, 30.0f);  // angles keep their values
-  EXPECT_EQ(capture::formatValue(Quantity::X, sample.x, settings), "+00025.400mm");
-
-  flags.unitsChanged = false;
-  EXPECT_FALSE(capture::applyReportedUnit(flags, settings, 25.4, sample));
-  EXPECT_FALSE(flags.unitsChanged);
-
-  EXPECT_TRUE(capture::applyReportedUnit(flags, settings, 1.0, sample));
-  EXPECT_EQ(settings.unitLabel, "\" ");
-  EXPECT_FLOAT_EQ(sample.x, 1.0f);
-}
-
 }  // namespace
