@@ -308,6 +308,7 @@ void MainWindow::digitAccelerator(int digit) {
   if (!buffer_) return;
   QLineEdit* field = buffer_->nextIndexField();
   if (field->hasFocus()) return;
+  activateWindow();
   field->setFocus();
   field->insert(QString::number(digit));
 }
@@ -493,9 +494,12 @@ bool MainWindow::event(QEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  // The digit accelerators: a digit typed in the main window while the Next
-  // Index field does not have the focus goes into the field.
-  if (event->type() == QEvent::KeyPress && QApplication::activeWindow() == this && buffer_) {
+  // The digit accelerators: a digit typed in the main window or the readout
+  // while the Next Index field does not have the focus goes into the field. An
+  // open menu keeps its keys.
+  const QWidget* active = QApplication::activeWindow();
+  if (event->type() == QEvent::KeyPress && buffer_ && !QApplication::activePopupWidget() &&
+      (active == this || (readout_ && active == readout_))) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9 &&

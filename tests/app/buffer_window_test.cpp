@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -297,6 +299,38 @@ TEST_F(BufferWindowTest, SinglePointCommandRegistersTheBufferUntilItGoes) {
   EXPECT_TRUE(buffer()->requestClose());
   EXPECT_EQ(state.buttons.currentButtonTarget, nullptr);
   EXPECT_FALSE(state.buttons.captureSuspended);
+}
+
+}  // namespace
+
+namespace {
+
+// The digit keys work from the readout as from the main window; an open menu
+// keeps its keys.
+TEST_F(BufferWindowTest, DigitKeysFromTheReadoutButNotFromAnOpenMenu) {
+  writeSettings("TOGGLE_DRO=1\r\n");
+  start();
+  ReadoutWindow* readout = window->readoutWindow();
+  ASSERT_NE(readout, nullptr);
+  QLineEdit* field = buffer()->nextIndexField();
+  field->clear();
+  readout->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == readout; }));
+  QTest::keyClick(readout, Qt::Key_4);
+  EXPECT_EQ(field->text(), "4");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+
+  QApplication::setActiveWindow(window.get());
+  buffer()->editControl()->setFocus();
+  field->clear();
+  QMenu* fileMenu = window->menuBar()->actions().first()->menu();
+  ASSERT_NE(fileMenu, nullptr);
+  fileMenu->popup(window->mapToGlobal(QPoint(0, 0)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fileMenu));
+  QTest::keyClick(fileMenu, Qt::Key_3);
+  EXPECT_EQ(field->text(), "");
+  fileMenu->close();
+  EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace
