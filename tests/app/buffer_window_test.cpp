@@ -188,6 +188,15 @@ TEST_F(BufferWindowTest, RightClickTogglesTheReadout) {
   window->runCommand(162);
   EXPECT_EQ(window->readoutWindow(), nullptr);
   EXPECT_EQ(state.settings.readoutOn, 0);
+
+  // Without a buffer window the main window's area is free: a right click there
+  // shows the readout, a second one hides it.
+  ASSERT_TRUE(buffer()->requestClose());
+  const QPoint free = window->rect().center();
+  QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, free);
+  EXPECT_NE(window->readoutWindow(), nullptr);
+  QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, free);
+  EXPECT_EQ(window->readoutWindow(), nullptr);
 }
 
 }  // namespace
