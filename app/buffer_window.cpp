@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -358,7 +359,12 @@ void BufferWindow::destroyBuffer() {
   if (destroyed_) return;
   destroyed_ = true;
   if (parentWidget()) {
-    const QRect g = geometry();
+    // In the main window's client coordinates, which begin below its menu bar:
+    // as the frame's central widget the window fills them from their corner.
+    QRect g = geometry();
+    if (const auto* frame = qobject_cast<QMainWindow*>(parentWidget());
+        frame && frame->centralWidget() == this)
+      g.moveTopLeft(QPoint(0, 0));
     state_.settings.fileWindowRect = {g.left(), g.top(), g.left() + g.width(),
                                       g.top() + g.height()};
   }

@@ -61,6 +61,10 @@ TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
       written.contains("MAIN_WINDOW_TOP=40\r\nMAIN_WINDOW_LEFT=30\r\n"
                        "MAIN_WINDOW_BOTTOM=340\r\nMAIN_WINDOW_RIGHT=530\r\n"))
       << written.constData();
+  // The buffer window filled the client area below the menu bar.
+  EXPECT_TRUE(written.contains("FILE_WINDOW_TOP=0\r\nFILE_WINDOW_LEFT=0\r\n"))
+      << written.constData();
+  EXPECT_TRUE(written.contains("FILE_WINDOW_RIGHT=500\r\n")) << written.constData();
 
   // Closing while maximised leaves the file as it was, menu switches included.
   {
