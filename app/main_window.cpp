@@ -340,7 +340,6 @@ bool MainWindow::createReadout() {
     return raised;
   };
   readout_ = new ReadoutWindow(state_.settings, std::move(source), this);
-  readout_->setListAvailable(state_.settings.certificationMode == certificationBallBar);
   connect(readout_, &ReadoutWindow::closedByUser, this, [this] {
     // Only the operator closing the readout switches it off.
     state_.settings.readoutOn = 0;

@@ -264,7 +264,8 @@ void ReadoutWindow::contextMenuEvent(QContextMenuEvent* event) {
     action->setData(kGroupCommands[group]);
     action->setCheckable(true);
     action->setChecked(groupOn(group));
-    if (group == 3) action->setEnabled(listAvailable_);
+    // LST only while the ball-bar test runs.
+    if (group == 3) action->setEnabled(settings_.certificationMode == certificationBallBar);
   }
   if (QAction* chosen = menu.exec(event->globalPos())) {
     const int group = static_cast<int>(

@@ -38,8 +38,6 @@ class ReadoutWindow : public QWidget {
   // Row groups: 0 XYZ, 1 ABC, 2 IJK, 3 LST. Toggling repaints.
   bool groupOn(int group) const;
   void toggleGroup(int group);
-  // LST may be switched on only while the ball-bar test runs.
-  void setListAvailable(bool available) { listAvailable_ = available; }
 
   // Layout of the last full paint, for tests.
   struct Layout {
@@ -90,7 +88,6 @@ class ReadoutWindow : public QWidget {
   SettingsRecord& settings_;
   ReadoutSource source_;
   bool listOn_ = false;
-  bool listAvailable_ = false;
   bool userClosing_ = false;
   Layout layout_;
   QFont font_;

@@ -3,6 +3,9 @@
 #include "config/settings_record.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,33 @@ TEST_F(ReadoutRefresh, ResizeTogetherWithARefreshPaintsInFull) {
   EXPECT_EQ(window.layout().rowHeight, 2 * (300 / 7));
   EXPECT_EQ(window.textDrawCalls(), 3 * 12);  // label and eleven characters (one blank)
   EXPECT_EQ(window.rememberedText(0), texts[0]);
+}
+
+// The readout's own menu offers LST while the ball-bar test runs, also one
+// that started after the readout was made.
+TEST_F(ReadoutRefresh, ListGroupOfferedWhileTheBallBarTestRuns) {
+  ReadoutWindow window(settings, source, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  int menus = 0;
+  auto listEnabled = [&] {
+    bool enabled = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      ++menus;
+      enabled = menu->actions().last()->isEnabled();
+      menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            window.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&window, &event);
+    return enabled;
+  };
+  EXPECT_FALSE(listEnabled());
+  settings.certificationMode = certificationBallBar;
+  EXPECT_TRUE(listEnabled());
+  EXPECT_EQ(menus, 2);
 }
 
 TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
