@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "geometry/pose_record.h"
+
 struct HitRecord {
   // The position sample at the FRONT press: probe position in the current
   // alignment and the probe angles.
@@ -21,14 +23,7 @@ struct HitRecord {
 };
 
 // The six numbers of a sample that a hit keeps.
-struct HitSample {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float a = 0.0f;
-  float b = 0.0f;
-  float c = 0.0f;
-};
+using HitSample = PoseRecord;
 
 struct HitList {
   HitRecord* head = nullptr;
