@@ -7,6 +7,7 @@
 #include "app/scripted_answers.h"
 #include "app/session_end.h"
 #include "link/comm_library.h"
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "probes/probe_library_link.h"
 
@@ -20,6 +21,8 @@ int runProgram(int argc, char** argv) {
   QApplication app(argc, argv);
   // printf-style formats are part of the file formats: "%f" must never write commas.
   std::setlocale(LC_NUMERIC, "C");
+  // A file-size limit makes a save fail with its message instead of ending the program.
+  platform::ignoreFileSizeSignal();
   QApplication::setApplicationName(QStringLiteral("Moravel 3D"));
   QApplication::setOrganizationName(QStringLiteral("KELM"));
   QApplication::setQuitOnLastWindowClosed(false);

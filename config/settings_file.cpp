@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cinttypes>
 #include <cstdarg>
@@ -12,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/paths.h"
 #include "platform/registry_key.h"
 
@@ -407,17 +407,9 @@ bool writeSettings(const SettingsRecord& s) {
     platform::RegistryKey key;
     key.setInt(kCloseCommsValue, s.closeCommsOutOfFocus);
   }
-  // The new text goes to a temporary file beside the old one and replaces it
-  // only once it is complete, so a full disk or a crash keeps the old file.
-  // Unbuffered, so a failing write is seen here and not lost in the final flush.
-  QSaveFile file(settingsFilePath());
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
-  const QByteArray text = formatSettingsText(s);
-  if (file.write(text) != text.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // The new text replaces the old file only once it is complete and on disk,
+  // so a full disk, a crash or a power cut keeps the old file.
+  return platform::writeFileAtomically(settingsFilePath(), formatSettingsText(s));
 }
 
 }  // namespace config

@@ -1,6 +1,5 @@
 #include "files/data_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <new>
 
@@ -104,6 +103,28 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
     if (!answer) return false;
     chosen = *answer;
   }
+  // The file is read and looked at before the buffer changes, so that what
+  // opening it would do to its lines is said while the operator can still
+  // keep the current buffer.
+  QByteArray bytes;
+  ReadFailure failure = readDataFileBytes(chosen, kBufferTextLimit, bytes);
+  DataFileText parsed;
+  if (failure == ReadFailure::None) {
+    try {
+      parsed = parseDataFileBytes(bytes);
+    } catch (const std::bad_alloc&) {
+      failure = ReadFailure::TooLarge;
+    }
+  }
+  if (failure == ReadFailure::None && parsed.hasHeader) {
+    const QString warning = readingWarning(parsed);
+    if (!warning.isEmpty() &&
+        messageBox(host_.dialogOwner(),
+                   chosen + QStringLiteral(":\n") + warning + QStringLiteral("\n\nOpen it anyway?"),
+                   kOpenCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      return false;
+  }
+
   // The question was answered: the old buffer closes without asking again.
   state_.dataFileModified = false;
   if (!host_.closeBufferWindow()) return false;
@@ -112,23 +133,18 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   resetState();
   state_.dataFileName = chosen;
 
-  QFile file(chosen);
-  if (!file.open(QIODevice::ReadOnly)) return failOpen(latin1("Invalid file!"), kOpenCaption);
-  const qint64 size = file.size();
-  if (size > text->limit()) return failOpen(res::loadText(kMemoryError), kOpenCaption);
-  DataFileText parsed;
-  try {
-    parsed = parseDataFileBytes(file.readAll());
-  } catch (const std::bad_alloc&) {
-    return failOpen(res::loadText(kMemoryError), kOpenCaption);
-  }
+  if (failure == ReadFailure::CannotOpen) return failOpen(latin1("Invalid file!"), kOpenCaption);
+  if (failure == ReadFailure::TooLarge) return failOpen(res::loadText(kMemoryError), kOpenCaption);
+  if (failure == ReadFailure::ReadError)
+    return failOpen(res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
+                    res::loadText(kErrorCaption));
   if (!parsed.hasHeader) return failOpen(latin1("Invalid file!"), kOpenCaption);
   if (parsed.text.size() > text->limit())
     return failOpen(res::loadText(kMemoryError), kOpenCaption);
 
   state_.lastPointIndex = parsed.lastPointIndex;
   text->setText(parsed.text);
-  if (parsed.bytesTaken < size)
+  if (parsed.bytesTaken < bytes.size())
     messageBox(host_.dialogOwner(),
                res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
                res::loadText(kErrorCaption), MB_OK | MB_ICONEXCLAMATION);

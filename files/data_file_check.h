@@ -8,11 +8,14 @@ namespace files {
 
 // Reads in as Open does, compacts it as a save does and writes out (atomically).
 // False with a one-line reason in error when in cannot be read or has no
-// header, or out cannot be written.
-bool compactFileForCli(const QString& in, const QString& out, QString& error);
+// header, out names the same file as in (directly or through a link), or out
+// cannot be written. warning says which lines were split or left out (empty
+// when none were).
+bool compactFileForCli(const QString& in, const QString& out, QString& error, QString& warning);
 
 // Writes a short report of the file into report (lines ended by '\n'). True
-// when the file opens (it exists, begins with "Index " and fits the buffer).
-bool checkFile(const QString& in, QString& report);
+// when the file opens (it exists, begins with "Index " and fits the buffer);
+// otherwise error holds the reason in the program's words.
+bool checkFile(const QString& in, QString& report, QString& error);
 
 }  // namespace files

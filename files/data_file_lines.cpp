@@ -96,6 +96,18 @@ bool readUnsigned(QStringView text, uint32_t& value, int maxDigits) {
   return true;
 }
 
+bool droppedByCompaction(QStringView line) {
+  line = line.left(kMaxLineLength);
+  if (line.startsWith(u"Index")) return false;
+  static const QString deletePrefix = QStringLiteral("REM  DELETE_POINT");
+  uint32_t index = 0;
+  if (line.startsWith(deletePrefix))
+    return !line.mid(deletePrefix.size()).startsWith(u' ') ||
+           !readUnsigned(line.mid(deletePrefix.size() + 1), index);
+  if (line.startsWith(u"REM")) return false;
+  return !isBlank(line) && !readUnsigned(line, index);
+}
+
 DataFileLine classifyLine(QStringView line) {
   DataFileLine out;
   out.text = line.left(kMaxLineLength).toString();

@@ -59,6 +59,11 @@ struct DataFileLine {
 // Kind, index and validity of a line (given without its line break).
 DataFileLine classifyLine(QStringView line);
 
+// True for a line that compaction drops because it is neither header, point,
+// remark nor a deletion request: a point line with no number, a deletion line
+// without one. (Deletion lines and the lines they delete are not counted.)
+bool droppedByCompaction(QStringView line);
+
 // Reads an unsigned number the way "%u" (maxDigits 0) or "%4u" does: leading
 // white space skipped, then digits. Nothing when no digit follows. Values
 // beyond 32 bits saturate.

@@ -1,8 +1,7 @@
 #include "files/data_file_reader.h"
 
-#include <QSaveFile>
-
 #include "files/data_file_lines.h"
+#include "platform/file_io.h"
 
 namespace files {
 
@@ -28,6 +27,7 @@ DataFileText parseDataFileBytes(const QByteArray& bytes) {
     if (hasBreak && contentEnd > start && all[contentEnd - 1] == u'\r') --contentEnd;
     const QStringView line = QStringView(all).mid(start, contentEnd - start);
     qsizetype at = 0;
+    if (line.size() > kReadPieceLength) ++out.splitLines;
     do {
       const QStringView piece = line.mid(at, kReadPieceLength);
       if (first) {
@@ -37,6 +37,7 @@ DataFileText parseDataFileBytes(const QByteArray& bytes) {
       uint32_t index = 0;
       if (!isRemarkOrHeader(piece) && readUnsigned(piece, index, 4) && index > out.lastPointIndex)
         out.lastPointIndex = index;
+      if (droppedByCompaction(piece)) ++out.droppedLines;
       out.text += piece;
       out.text += u'\n';
       at += kReadPieceLength;
@@ -65,13 +66,40 @@ QByteArray dataFileBytes(const QString& bufferText) {
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
-    return false;
+  return platform::writeFileAtomically(path, bytes);
+}
+
+ReadFailure readDataFileBytes(const QString& path, qsizetype limit, QByteArray& bytes) {
+  switch (platform::readRegularFile(path, limit, bytes)) {
+    case platform::ReadStatus::Done:
+      return ReadFailure::None;
+    case platform::ReadStatus::CannotOpen:
+    case platform::ReadStatus::NotRegular:
+      return ReadFailure::CannotOpen;
+    case platform::ReadStatus::TooLarge:
+      return ReadFailure::TooLarge;
+    case platform::ReadStatus::ReadFailed:
+      break;
   }
-  return file.commit();
+  return ReadFailure::ReadError;
+}
+
+QString readingWarning(const DataFileText& text) {
+  QString warning;
+  if (text.splitLines > 0)
+    warning += QStringLiteral(
+                   "%1 line(s) longer than %2 characters were split into lines of "
+                   "their own.")
+                   .arg(text.splitLines)
+                   .arg(kReadPieceLength);
+  if (text.droppedLines > 0) {
+    if (!warning.isEmpty()) warning += u'\n';
+    warning += QStringLiteral(
+                   "%1 line(s) are neither points nor remarks; the next save leaves "
+                   "them out.")
+                   .arg(text.droppedLines);
+  }
+  return warning;
 }
 
 }  // namespace files

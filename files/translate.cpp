@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -11,6 +10,7 @@
 #include "files/iges_writer.h"
 #include "files/translate_input.h"
 #include "files/translate_records.h"
+#include "platform/file_io.h"
 #include "resources/string_table.h"
 
 namespace files {
@@ -32,6 +32,12 @@ TranslateResult failure(TranslateStatus status, const QString& path) {
   switch (status) {
     case TranslateStatus::InputUnreadable:
       result.message = text(textErrorReading, "Error reading") + " " + path + ".";
+      result.caption = res::caption();
+      break;
+    case TranslateStatus::InputInvalid:
+      // Open refuses such a file; translating it would turn whatever it holds
+      // into output that looks like measurements.
+      result.message = path + ": Invalid file! (the first line does not begin with \"Index \")";
       result.caption = res::caption();
       break;
     case TranslateStatus::InputReopenFailed:
@@ -134,10 +140,12 @@ TranslateResult Translation::run(std::unique_ptr<QIODevice> input) {
   progress_.started();
   progress_.showProgress(0);
 
-  TranslateHeader header;
   std::string_view line;
-  if (reader.next(line)) header = parseTranslateHeader(line);
+  const bool haveLine = reader.next(line);
   if (reader.failed()) return fail(TranslateStatus::InputUnreadable);
+  // The header is checked as Open checks it, on the first piece of the line.
+  if (!haveLine || line.substr(0, 6) != "Index ") return fail(TranslateStatus::InputInvalid);
+  const TranslateHeader header = parseTranslateHeader(line);
 
   if (request_.format == TranslateFormat::Iges) return runIges(reader, header);
 
@@ -261,10 +269,10 @@ TranslateResult Translation::runIges(LineReader& reader, const TranslateHeader& 
   return finish();
 }
 
+// Regular files only: a FIFO or a device as input would block or never end.
 std::unique_ptr<QIODevice> openForReading(const QString& path) {
-  auto file = std::make_unique<QFile>(path);
-  if (!file->open(QIODevice::ReadOnly)) return nullptr;
-  return file;
+  platform::ReadStatus status;
+  return platform::openRegularFile(path, status);
 }
 
 bool sameFile(const QString& a, const QString& b) {
@@ -343,12 +351,12 @@ TranslateResult translateDataFile(const TranslateRequest& request, TranslateProg
     return result;
   }
 
-  QSaveFile file(request.outputPath);
-  if (request.outputPath.isEmpty() || !file.open(QIODevice::WriteOnly))
+  platform::AtomicFile file(request.outputPath);
+  if (request.outputPath.isEmpty() || !file.open())
     return failure(TranslateStatus::OutputUncreatable, request.outputPath);
-  TranslateResult result = runGuarded(request, progress, reopen, std::move(input), file);
+  TranslateResult result = runGuarded(request, progress, reopen, std::move(input), file.device());
   if (!result.ok()) {
-    file.cancelWriting();
+    file.cancel();
     return result;
   }
   if (!file.commit()) {

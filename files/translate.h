@@ -72,6 +72,7 @@ enum class TranslateStatus {
   NoMemory,           // "Memory Error"
   Cancelled,          // no message
   InputReopenFailed,  // IGES second pass: "Error reading <input>."
+  InputInvalid,  // the first line is no header: "<input>: Invalid file! ..." (caption "KelmArm")
 };
 
 struct TranslateResult {

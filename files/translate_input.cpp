@@ -142,6 +142,26 @@ bool LineReader::fill() {
   return got > 0;
 }
 
+void LineReader::skipRestOfLine() {
+  buffer_.resize(start_ + kMaxLineBytes);
+  std::string chunk(1 << 16, '\0');
+  while (!atEnd_ && !failed_) {
+    const qint64 got = device_.read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (got < 0) {
+      failed_ = true;
+    } else if (got == 0) {
+      atEnd_ = true;
+    } else {
+      const std::string_view read(chunk.data(), static_cast<size_t>(got));
+      const size_t newline = read.find('\n');
+      if (newline != std::string_view::npos) {
+        buffer_.append(read.substr(newline));
+        return;
+      }
+    }
+  }
+}
+
 bool LineReader::next(std::string_view& line) {
   size_t searchFrom = start_;
   for (;;) {
@@ -152,6 +172,11 @@ bool LineReader::next(std::string_view& line) {
       line = std::string_view(buffer_).substr(start_, end - start_);
       start_ = newline + 1;
       return true;
+    }
+    if (buffer_.size() - start_ > kMaxLineBytes) {
+      skipRestOfLine();
+      searchFrom = start_ + kMaxLineBytes;
+      continue;
     }
     const size_t scanned = buffer_.size() - start_;
     if (!fill()) break;

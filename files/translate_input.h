@@ -36,10 +36,14 @@ enum class TranslateLineKind {
 TranslateLineKind parseTranslateLine(std::string_view line, bool optionVoltages,
                                      TranslatePoint& point);
 
-// Whole lines from a device, of any length, without their LF or CR LF; a
-// last line without a line break is taken as well.
+// Lines from a device without their LF or CR LF; a last line without a line
+// break is taken as well. A line is kept in its first kMaxLineBytes bytes (the
+// rest up to its line break is skipped), so input without line breaks, however
+// long, never needs more memory than that.
 class LineReader {
  public:
+  static constexpr size_t kMaxLineBytes = 1 << 20;
+
   explicit LineReader(QIODevice& device) : device_(device) {}
   // False at the end of the input or when the device fails (see failed()).
   bool next(std::string_view& line);
@@ -47,6 +51,8 @@ class LineReader {
 
  private:
   bool fill();
+  // The current line is longer than kMaxLineBytes: drops the rest of it.
+  void skipRestOfLine();
 
   QIODevice& device_;
   std::string buffer_;

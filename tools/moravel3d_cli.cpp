@@ -14,6 +14,7 @@
 #include "config/settings_file.h"
 #include "files/data_file_check.h"
 #include "files/translate.h"
+#include "platform/file_io.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ int takePaths(const QString& command, const QStringList& args, int count, const 
       paths << arg;
     }
   }
+  if (count == 1 && paths.size() > 1) return usageError(command + " takes one file", command);
   if (paths.size() != count)
     return usageError(command + (count == 2 ? " needs IN and OUT" : " needs IN"), command);
   return -1;
@@ -197,14 +199,18 @@ int runCompact(const QStringList& args) {
                                "usage: moravel3d-cli compact IN OUT\n\n"
                                "Writes OUT as the program's Save would write the measurement "
                                "file IN:\ndeletions applied, points in index order, the last "
-                               "measurement of a point\nkept, CR LF line ends. IN is only read.",
+                               "measurement of a point\nkept, CR LF line ends. IN is only read "
+                               "(OUT may not be IN). Lines longer\nthan 99 characters are split "
+                               "and lines that are neither points nor\nremarks left out, as the "
+                               "program does; a warning says how many.",
                                paths);
   if (status >= 0) return status;
-  QString error;
-  if (!files::compactFileForCli(paths[0], paths[1], error)) {
+  QString error, warning;
+  if (!files::compactFileForCli(paths[0], paths[1], error, warning)) {
     say("moravel3d-cli: " + error);
     return exitFailed;
   }
+  if (!warning.isEmpty()) say("moravel3d-cli: warning: " + warning);
   return exitDone;
 }
 
@@ -217,10 +223,10 @@ int runCheck(const QStringList& args) {
                                "the program opens it,\n1 otherwise.",
                                paths);
   if (status >= 0) return status;
-  QString report;
-  const bool opens = files::checkFile(paths[0], report);
+  QString report, error;
+  const bool opens = files::checkFile(paths[0], report, error);
   std::fputs(report.toLocal8Bit().constData(), stdout);
-  if (!opens) say("moravel3d-cli: " + paths[0] + ": the program would not open this file");
+  if (!opens) say("moravel3d-cli: " + error);
   return opens ? exitDone : exitFailed;
 }
 
@@ -229,6 +235,8 @@ int runCheck(const QStringList& args) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
+  // Past a file-size limit a write fails and is reported, the program is not killed.
+  platform::ignoreFileSizeSignal();
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QFile::decodeName(argv[i]);
   if (args.isEmpty()) return usageError("a command is missing", QString());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "config/settings_file.h"
 #include "data_file_test_support.h"
@@ -67,7 +68,17 @@ struct OpenCase {
   bool ok;
   QString text;  // buffer text after the open
   uint32_t lastPointIndex;
+  QString warning;  // the lines split or to be dropped, asked about before the open
 };
+
+QString splitWarning(int lines) {
+  return QString("%1 line(s) longer than 99 characters were split into lines of their own.")
+      .arg(lines);
+}
+QString droppedWarning(int lines) {
+  return QString("%1 line(s) are neither points nor remarks; the next save leaves them out.")
+      .arg(lines);
+}
 
 TEST_F(DataFileFlow, OpenCases) {
   const QByteArray h = kHeader.toLatin1();
@@ -77,32 +88,57 @@ TEST_F(DataFileFlow, OpenCases) {
   const QByteArray longLine(150, 'x');
   const QByteArray hugeLine(10000, '5');
   const OpenCase cases[] = {
-      {"CR LF file, highest index wins", h + "\r\n" + p3 + "\r\n" + p10 + "\r\n" + p7 + "\r\n",
-       true, kHeader + "\n" + pointText(3) + "\n" + pointText(10) + "\n" + pointText(7) + "\n", 10},
-      {"LF only", h + "\n" + p3 + "\n", true, kHeader + "\n" + pointText(3) + "\n", 3},
-      {"last line without a break is taken", h + "\r\n" + p7, true,
-       kHeader + "\n" + pointText(7) + "\n", 7},
-      {"deletion lines stay until compaction", h + "\r\nREM  DELETE_POINT 2\r\n", true,
-       kHeader + "\nREM  DELETE_POINT 2\n", 0},
+      {"CR LF file, highest index wins",
+       h + "\r\n" + p3 + "\r\n" + p10 + "\r\n" + p7 + "\r\n",
+       true,
+       kHeader + "\n" + pointText(3) + "\n" + pointText(10) + "\n" + pointText(7) + "\n",
+       10,
+       {}},
+      {"LF only", h + "\n" + p3 + "\n", true, kHeader + "\n" + pointText(3) + "\n", 3, {}},
+      {"last line without a break is taken",
+       h + "\r\n" + p7,
+       true,
+       kHeader + "\n" + pointText(7) + "\n",
+       7,
+       {}},
+      {"deletion lines stay until compaction",
+       h + "\r\nREM  DELETE_POINT 2\r\n",
+       true,
+       kHeader + "\nREM  DELETE_POINT 2\n",
+       0,
+       {}},
       {"150 characters: 99 and 51", h + "\r\n" + longLine + "\r\n", true,
-       kHeader + "\n" + QString(99, 'x') + "\n" + QString(51, 'x') + "\n", 0},
-      {"10,000 characters: pieces of 99", h + "\n" + hugeLine + "\n", true, QString(), 5555},
-      {"indexes above 9999: four digits read", h + "\r\n12345 x\r\n", true, kHeader + "\n12345 x\n",
-       1234},
-      {"remarks and headers give no index", h + "\r\nREM  FOR_0050 x\r\nIndex 77\r\n", true,
-       kHeader + "\nREM  FOR_0050 x\nIndex 77\n", 0},
-      {"Index without its blank", "Index\r\n" + p3 + "\r\n", false, headerOnly, 0},
-      {"first line is a point", p3 + "\r\n" + h + "\r\n", false, headerOnly, 0},
-      {"empty file", "", false, headerOnly, 0},
-      {"binary garbage", QByteArray("\x00\xff\x13\x10\x0d\x0a\x80", 7), false, headerOnly, 0},
+       kHeader + "\n" + QString(99, 'x') + "\n" + QString(51, 'x') + "\n", 0,
+       splitWarning(1) + "\n" + droppedWarning(2)},
+      {"10,000 characters: pieces of 99", h + "\n" + hugeLine + "\n", true, QString(), 5555,
+       splitWarning(1)},
+      {"indexes above 9999: four digits read",
+       h + "\r\n12345 x\r\n",
+       true,
+       kHeader + "\n12345 x\n",
+       1234,
+       {}},
+      {"remarks and headers give no index",
+       h + "\r\nREM  FOR_0050 x\r\nIndex 77\r\n",
+       true,
+       kHeader + "\nREM  FOR_0050 x\nIndex 77\n",
+       0,
+       {}},
+      {"Index without its blank", "Index\r\n" + p3 + "\r\n", false, headerOnly, 0, {}},
+      {"first line is a point", p3 + "\r\n" + h + "\r\n", false, headerOnly, 0, {}},
+      {"empty file", "", false, headerOnly, 0, {}},
+      {"binary garbage", QByteArray("\x00\xff\x13\x10\x0d\x0a\x80", 7), false, headerOnly, 0, {}},
       {"garbage after the header is kept byte for byte",
        h + "\r\n" + QByteArray("\x00\xff\x80 bin\r\n", 9), true,
-       kHeader + "\n" + QString::fromLatin1(QByteArray("\x00\xff\x80 bin", 7)) + "\n", 0},
+       kHeader + "\n" + QString::fromLatin1(QByteArray("\x00\xff\x80 bin", 7)) + "\n", 0,
+       droppedWarning(1)},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     writeBytes(path("in.vrn"), c.bytes);
     testsupport::ScriptedMessageBoxes boxes;
+    if (!c.warning.isEmpty())
+      boxes.answer(IDYES, path("in.vrn") + ":\n" + c.warning + "\n\nOpen it anyway?");
     if (!c.ok) boxes.answer(IDOK, kInvalid);
     EXPECT_EQ(file_.openDataFile(path("in.vrn")), c.ok);
     if (!c.text.isNull()) {
@@ -121,6 +157,8 @@ TEST_F(DataFileFlow, OpenCases) {
   }
   // The 10,000-character line arrived as 102 lines of at most 99 characters.
   writeBytes(path("in.vrn"), h + "\n" + hugeLine + "\n");
+  testsupport::ScriptedMessageBoxes boxes;
+  boxes.answer(IDYES);
   ASSERT_TRUE(file_.openDataFile(path("in.vrn")));
   const QStringList lines = host_.text().split('\n');
   EXPECT_EQ(lines.size(), 1 + 102 + 1);
@@ -134,6 +172,41 @@ TEST_F(DataFileFlow, OpenOfAMissingFileLeavesANewBufferWithItsHeader) {
   EXPECT_FALSE(file_.openDataFile(path("gone.vrn")));
   EXPECT_EQ(host_.text(), kHeader + "\n");
   EXPECT_TRUE(state_.dataFileName.isEmpty());
+}
+
+// Split and unreadable lines are said before the buffer changes; No keeps it.
+TEST_F(DataFileFlow, OpenReportsSplitAndDroppedLinesFirst) {
+  host_.buffer->setText(kHeader + "\n" + pointText(1) + "\n");
+  const QString before = host_.text();
+  writeBytes(path("long.vrn"), kHeader.toLatin1() + "\r\n" + QByteArray(150, 'y') +
+                                   "\r\nnot a point\r\n" + pointText(4).toLatin1() +
+                                   QByteArray(120, ' ') + "\r\n");
+  const QString question =
+      path("long.vrn") + ":\n" + splitWarning(2) + "\n" + droppedWarning(3) + "\n\nOpen it anyway?";
+  testsupport::ScriptedMessageBoxes boxes;
+  boxes.answer(IDNO, question);
+  EXPECT_FALSE(file_.openDataFile(path("long.vrn")));
+  EXPECT_EQ(host_.text(), before);
+  EXPECT_EQ(host_.closes, 0);
+  EXPECT_EQ(boxes.records()[0].caption, "Open File");
+  boxes.answer(IDYES, question);
+  EXPECT_TRUE(file_.openDataFile(path("long.vrn")));
+  EXPECT_EQ(state_.lastPointIndex, 4u);
+  EXPECT_EQ(host_.text().count('\n'), 6);
+}
+
+// A FIFO would block the read and a device never ends: both are refused
+// before they are opened, also behind a link.
+TEST_F(DataFileFlow, OpenRefusesFifosAndDevices) {
+  ASSERT_EQ(::mkfifo(path("pipe.vrn").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", path("zero.vrn")));
+  for (const char* name : {"pipe.vrn", "zero.vrn"}) {
+    SCOPED_TRACE(name);
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(IDOK, kInvalid);
+    EXPECT_FALSE(file_.openDataFile(path(name)));
+    EXPECT_EQ(host_.text(), kHeader + "\n");
+  }
 }
 
 TEST_F(DataFileFlow, OpenAsksFirstAndCancelKeepsEverything) {

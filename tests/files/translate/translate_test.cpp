@@ -262,10 +262,31 @@ TEST(Translate, LinesThatAreNoPointsAreLeftOutAndCounted) {
   EXPECT_EQ(written[2], "0006 +1000.0000 -0002.0000 +0003.5000 ");
 }
 
-TEST(Translate, EmptyInputGivesHeaderAndTrailerOnly) {
-  EXPECT_EQ(translateText("", TranslateFormat::Dxf).bytes,
+TEST(Translate, AHeaderAloneGivesHeaderAndTrailerOnly) {
+  EXPECT_EQ(translateText(inchHeader, TranslateFormat::Dxf).bytes,
             "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
   EXPECT_EQ(translateText(inchHeader, TranslateFormat::Acl).bytes, "END\r\nFINI\r\n");
+}
+
+// The header is checked as Open checks it: without one nothing is written.
+TEST(Translate, InputWithoutAHeaderIsRefused) {
+  const QByteArray inputs[] = {
+      "",
+      "0001 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n" + inchHeader,
+      "Index\r\n",
+      QByteArray("\x7f\x45\x4c\x46\x02\x01\x00\x00\n\x00\xff", 11),
+  };
+  for (const QByteArray& input : inputs) {
+    for (TranslateFormat format : {TranslateFormat::XyzAbc, TranslateFormat::Iges}) {
+      const Output out = translateText(input, format);
+      EXPECT_EQ(out.result.status, TranslateStatus::InputInvalid) << input.toStdString();
+      EXPECT_EQ(out.result.message,
+                "C:\\DATA\\PART.VRN: Invalid file! (the first line does not begin with "
+                "\"Index \")");
+      EXPECT_EQ(out.result.caption, "KelmArm");
+      EXPECT_TRUE(out.bytes.isEmpty());
+    }
+  }
 }
 
 // Splits an IGES file into records, checking the frame of every record.

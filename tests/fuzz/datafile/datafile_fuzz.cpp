@@ -36,7 +36,10 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static QTemporaryDir dir;
   static bool once = [] {
-    platform::setMessageBoxResponder([](const platform::MessageBoxRecord&) { return 1; });
+    // OK to every message, Yes to the question about split or unreadable lines.
+    platform::setMessageBoxResponder([](const platform::MessageBoxRecord& box) {
+      return (box.flags & 0xf) == platform::MB_YESNO ? platform::IDYES : platform::IDOK;
+    });
     return true;
   }();
   (void)once;

@@ -1,4 +1,4 @@
-// Any input file translates into every format without a crash; IGES records
+// Any input file with a header translates into every format without a crash; IGES records
 // stay 80 columns and every output line ends in CR LF.
 #include <QBuffer>
 #include <cstdint>
@@ -25,8 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } progress;
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    if (!files::translateDevices(request, progress, open, out).ok()) std::abort();
+    // Only a file that Open would take is translated; anything else writes nothing.
+    const bool valid = input.startsWith("Index ");
+    if (files::translateDevices(request, progress, open, out).ok() != valid) std::abort();
     const QByteArray& bytes = out.data();
+    if (!valid && !bytes.isEmpty()) std::abort();
     if (!bytes.isEmpty() && !bytes.endsWith("\r\n")) std::abort();
     if (request.format == files::TranslateFormat::Iges) {
       for (const QByteArray& line : bytes.split('\n'))
