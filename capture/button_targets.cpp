@@ -1,5 +1,7 @@
 #include "capture/button_targets.h"
 
+#include <iterator>
+
 #include "capture/position_sample.h"
 #include "config/settings_record.h"
 #include "platform/sound.h"
@@ -24,6 +26,21 @@ void popButtonTarget(ButtonTargetRegistry& registry) {
   }
   registry.currentButtonTarget = registry.buttonTargetStack.back();
   registry.buttonTargetStack.pop_back();
+}
+
+void removeButtonTarget(ButtonTargetRegistry& registry, QObject* window) {
+  if (window == nullptr) return;
+  if (registry.isCurrent(window)) {
+    popButtonTarget(registry);
+    return;
+  }
+  auto& stack = registry.buttonTargetStack;
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (it->data() == window) {
+      stack.erase(std::next(it).base());
+      return;
+    }
+  }
 }
 
 void dispatchButtons(ButtonTargetRegistry& registry, PositionSample& sample,

@@ -39,6 +39,10 @@ struct ButtonTargetRegistry {
 void pushButtonTarget(ButtonTargetRegistry& registry, QObject* window);
 // Drops the current target; the most recently saved window becomes current.
 void popButtonTarget(ButtonTargetRegistry& registry);
+// Takes window out of the registry as it closes: when it is current it is
+// dropped as by popButtonTarget; when a later window sits above it, only its
+// own saved place goes, so the window above keeps the buttons.
+void removeButtonTarget(ButtonTargetRegistry& registry, QObject* window);
 
 // Finds the button edges since the last dispatch, plays the capture sounds
 // (Beep On Capture) and delivers an event to the current target synchronously.
