@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/buffer_window.h"
 #include "app/readout_window.h"
+#include "build/build_mode_dialog.h"
 #include "capture/value_format.h"
 #include "config/about_box.h"
 #include "config/apply_settings.h"
@@ -35,7 +36,7 @@ const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
 
 // Commands whose work is in this build; the others stay greyed.
 const std::set<int> kServedCommands = {120, 167, 121, 166, 135, 184, 185, 202, 146, 198, 212,
-                                       119, 162, 163, 164, 165, 193, 186, 188, 147, 203};
+                                       119, 162, 163, 164, 165, 193, 186, 188, 147, 176, 203};
 
 }  // namespace
 
@@ -224,6 +225,9 @@ void MainWindow::runCommand(int command) {
       break;
     case 147:
       singlePointCommand();
+      break;
+    case 176:
+      build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons});
       break;
     default:
       break;

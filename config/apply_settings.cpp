@@ -85,6 +85,12 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
     }
   }
 
+  // The build-mode position tolerance is a length in the current unit: it
+  // follows the unit taken (on line after the question, off line at once).
+  if (w.unitFactor != s.unitFactor)
+    w.buildModeXyz = w.unitFactor > 25.0 ? w.buildModeXyz * kMillimetresPerInch
+                                         : w.buildModeXyz / kMillimetresPerInch;
+
   // 3. Port parameters: the controller switches its line, then ours closes.
   if (w.baud != s.baud || w.dataBits != s.dataBits || w.parity != s.parity) {
     if (online) {

@@ -157,8 +157,9 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   if (unit != unitBefore) {
     units_.unitsChanged = true;
     settings_.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
-    // Converted in double precision, stored single.
-    for (float* v : {&sample_.x, &sample_.y, &sample_.z})
+    // The sample and the build-mode position tolerance are lengths: converted
+    // in double precision, stored single.
+    for (float* v : {&sample_.x, &sample_.y, &sample_.z, &settings_.buildModeXyz})
       *v = static_cast<float>(unit == 1.0 ? double(*v) / 25.4 : double(*v) * 25.4);
     if (hooks_.repaintBuffer) hooks_.repaintBuffer();
   }
