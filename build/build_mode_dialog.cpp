@@ -80,8 +80,10 @@ BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
   connect(ui_->close, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 2); });
   connect(ui_->file, &QPushButton::clicked, this, &BuildModeDialog::loadFile);
   connect(ui_->setup, &QPushButton::clicked, this, &BuildModeDialog::setupCommand);
-  connect(ui_->lines, &QListWidget::currentRowChanged, this,
-          [this](int row) { session_.lineSelected(row, *this); });
+  connect(ui_->lines, &QListWidget::currentRowChanged, this, [this](int row) {
+    session_.lineSelected(row, *this);
+    tick();
+  });
 
   const SettingsRecord& s = context_.settings;
   session_.open(context_.sample, s.buildModeXyz, s.buildModeIjk, s.buildModePlane, *this);
@@ -96,6 +98,7 @@ BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
   pushButtonTarget(context_.buttons, this);
   pushed_ = true;
   started_ = true;
+  tick();
   adjustSize();
   platform::centreWindow(this);
 }
@@ -189,6 +192,8 @@ void BuildModeDialog::loadFile() {
   ui_->lines->blockSignals(false);
   setWindowTitle(res::loadText(textBuild) + " - " + path);
   ui_->lines->setFocus();
+  // The new line's deviations at once, not at the next tick.
+  tick();
 }
 
 void BuildModeDialog::setupCommand() {

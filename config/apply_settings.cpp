@@ -88,8 +88,8 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   // The build-mode position tolerance is a length in the current unit: it
   // follows the unit taken (on line after the question, off line at once).
   if (w.unitFactor != s.unitFactor)
-    w.buildModeXyz = w.unitFactor > 25.0 ? w.buildModeXyz * kMillimetresPerInch
-                                         : w.buildModeXyz / kMillimetresPerInch;
+    w.buildModeXyz = static_cast<float>(w.unitFactor > 25.0 ? double(w.buildModeXyz) * 25.4
+                                                            : double(w.buildModeXyz) / 25.4);
 
   // 3. Port parameters: the controller switches its line, then ours closes.
   if (w.baud != s.baud || w.dataBits != s.dataBits || w.parity != s.parity) {

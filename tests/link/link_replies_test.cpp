@@ -210,8 +210,13 @@ TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheSample) {
 TEST_F(RepliesTest, StatusReplyUnitChangeIsExact) {
   const float x = 0.0481f, y = 0.0037f;
   sample.x = x;
+  // The build-mode position tolerance is a length as well.
+  settings.buildModeXyz = 0.002f;
+  settings.buildModeIjk = 0.01f;
   status(statusReply("4.60", 25.4));
   EXPECT_EQ(sample.x, static_cast<float>(double(x) * 25.4));
+  EXPECT_EQ(settings.buildModeXyz, static_cast<float>(double(0.002f) * 25.4));
+  EXPECT_EQ(settings.buildModeIjk, 0.01f);
   sample.y = y;
   status(statusReply("4.60", 1.0));
   EXPECT_EQ(sample.y, static_cast<float>(double(y) / 25.4));

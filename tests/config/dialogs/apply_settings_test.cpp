@@ -193,6 +193,7 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
       {3, false, IDNO, ""},        // saved file with points: asked as well
       {0, true, 0, "_D1 _G"},      // no point yet: no question
   };
+  auto keptInchesFor = [](const Case& c) { return c.answer == IDNO; };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.points << " " << c.modified << " " << c.answer);
     config::setDefaultSettings(settings);
@@ -202,11 +203,14 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
     online();
     openBuffer(c.points, c.modified);
     if (c.answer) answers.push_back(c.answer);
+    settings.buildModeXyz = 0.5f;
     SettingsRecord w = settings;
     toMillimetres(w);
     w.sound = 1;
     config::applySettings(nullptr, w, context());
     EXPECT_EQ(sentSinceMark(), c.sent);
+    // The build-mode position tolerance follows the unit that is taken.
+    EXPECT_FLOAT_EQ(settings.buildModeXyz, keptInchesFor(c) ? 0.5f : 12.7f);
     if (c.answer) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, QStringLiteral("Do you wish to mix units\nin the same file?"));
@@ -215,7 +219,7 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
     } else {
       EXPECT_TRUE(boxes.empty());
     }
-    const bool keptInches = c.answer == IDNO;
+    const bool keptInches = keptInchesFor(c);
     EXPECT_EQ(settings.unitFactor, keptInches ? 1.0 : 25.4);
     EXPECT_EQ(settings.unitLabel.view(), keptInches ? "\" " : "mm");
     EXPECT_EQ(units.unitsChanged, !keptInches);
