@@ -32,6 +32,8 @@ QPixmap bitmap(int id, QSize size) {
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
   QSvgRenderer renderer(bitmapPath(id));
   if (!renderer.isValid()) return QPixmap();
+  // A picture drawn for one frame shape keeps its proportions in the other.
+  renderer.setAspectRatioMode(Qt::KeepAspectRatio);
   pixmap = QPixmap(size);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);

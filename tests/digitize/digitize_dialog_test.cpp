@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -327,6 +328,53 @@ TEST_F(DigitizeDialogTest, HelpOpensTheCallersTopic) {
   });
   runDigitizeJob(nullptr, host, setup, 1025);
   EXPECT_EQ(topic, 1025);
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture the program's digitize jobs name, by bitmap number, is drawn
+// at the frame sizes (144 x 144 alone, 142 x 112 under step icons; icons 22 x 26).
+TEST(DigitizePictures, EveryJobPictureIsDrawnAtItsSizes) {
+  std::vector<int> ids = {114, 116, 119, 127, 128, 138, 141, 142, 143,
+                          145, 163, 164, 167, 174, 175, 176, 177};
+  for (int id = 215; id <= 241; ++id) ids.push_back(id);
+  const QSize sizes[] = {DigitizePictureWidget::kPictureSize,
+                         DigitizePictureWidget::kStepPictureSize};
+  QImage sheet(8 * 150, int((ids.size() + 7) / 8) * 150 + 40, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  QPainter painter(&sheet);
+  int n = 0;
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(res::hasBitmap(id));
+    for (QSize size : sizes) {
+      const QPixmap pixmap = res::bitmap(id, size);
+      ASSERT_EQ(pixmap.size(), size);
+      // Something is drawn, and the red of a place to touch is among it.
+      const QImage image = pixmap.toImage();
+      bool red = false;
+      for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x) {
+          const QColor c = image.pixelColor(x, y);
+          red = c.alpha() > 200 && c.red() > 180 && c.green() < 60 && c.blue() < 60;
+        }
+      EXPECT_TRUE(red) << size.width() << "x" << size.height();
+    }
+    painter.drawPixmap((n % 8) * 150, (n / 8) * 150, res::bitmap(id, sizes[0]));
+    painter.drawText((n % 8) * 150 + 2, (n / 8) * 150 + 148, QString::number(id));
+    ++n;
+  }
+  for (int icon : {168, 169, 170}) {
+    ASSERT_TRUE(res::hasBitmap(icon));
+    EXPECT_EQ(res::bitmap(icon, DigitizePictureWidget::kIconSize).size(), QSize(22, 26));
+    painter.drawPixmap((icon - 168) * 30 + 2, sheet.height() - 30,
+                       res::bitmap(icon, DigitizePictureWidget::kIconSize));
+  }
+  painter.end();
+  const QString shots = qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR");
+  if (!shots.isEmpty()) sheet.save(shots + "/digitize_pictures.png");
 }
 
 }  // namespace
