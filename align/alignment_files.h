@@ -47,7 +47,8 @@ struct DatumFileContent {
   std::array<int32_t, 3> kind{};
   std::array<std::array<float, 3>, 3> nominal{};
   // The value lines as written (without their line ends), for the fields.
-  std::array<std::array<std::string, 3>, 3> text{};
+  // Strings start empty; no "{}" here, which crashes clang 14's inliner.
+  std::array<std::array<std::string, 3>, 3> text;
   // Value lines that were present and held a number.
   int valuesRead = 0;
 };

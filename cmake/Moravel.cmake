@@ -6,8 +6,28 @@ if(MORAVEL_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage-guided fuzzing: every target (libraries included) is instrumented
+# for libFuzzer and built with ASan and UBSan; the fuzz targets link libFuzzer's
+# own main instead of the replay driver. Needs clang (Debian's clang and
+# libclang-rt-dev): the "fuzz" preset sets it up.
+option(MORAVEL_LIBFUZZER "Build the fuzz targets as libFuzzer programs (clang, ASan+UBSan)" OFF)
+if(MORAVEL_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MORAVEL_LIBFUZZER needs clang (cmake --preset fuzz)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Strict warnings on our own code only (generated moc/uic code is left alone).
 function(moravel_warnings target)
+  # The debug build (GCC) is where warnings are errors; the clang fuzzing build
+  # shows clang's other warnings without stopping.
+  if(MORAVEL_LIBFUZZER)
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
   # GCC 12's flow warnings give false alarms inside the standard library at -O3
   # (-Wrestrict in char_traits, optional<QString> "maybe uninitialized"): they
@@ -61,13 +81,22 @@ endfunction()
 # A fuzz target: the sources define LLVMFuzzerTestOneInput. Built with the
 # replay driver (corpus files, then random inputs seeded from them for
 # MORAVEL_FUZZ_SECONDS, default 5) and registered with label fuzz-smoke.
+# With MORAVEL_LIBFUZZER the target is a libFuzzer program instead; its test
+# replays the corpus once (-runs=0).
 function(moravel_fuzz)
   cmake_parse_arguments(MF "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(fuzz_${MF_NAME} ${MF_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+  if(MORAVEL_LIBFUZZER)
+    add_executable(fuzz_${MF_NAME} ${MF_SOURCES})
+    target_link_options(fuzz_${MF_NAME} PRIVATE -fsanitize=fuzzer)
+    set(replay -runs=0)
+  else()
+    add_executable(fuzz_${MF_NAME} ${MF_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_driver.cpp)
+    set(replay)
+  endif()
   moravel_warnings(fuzz_${MF_NAME})
   target_include_directories(fuzz_${MF_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(fuzz_${MF_NAME} PRIVATE ${MF_LIBS})
-  add_test(NAME fuzz_${MF_NAME} COMMAND fuzz_${MF_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  add_test(NAME fuzz_${MF_NAME} COMMAND fuzz_${MF_NAME} ${replay} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
   set_tests_properties(fuzz_${MF_NAME} PROPERTIES LABELS fuzz-smoke TIMEOUT 600
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
