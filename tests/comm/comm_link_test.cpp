@@ -1,6 +1,7 @@
 // The link's behaviour on the line, against a scripted peer on a pty.
 #include <QDir>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -107,13 +108,15 @@ TEST_F(LinkTest, RepliesCompleteByLengthOrByAQuietLine) {
        "0 1 2\r\n3 4 5\r\n6 7 8\r\n"},
       {"no line end: what came by the time-out", {"partial"}, 74, "partial"},
   };
-  size_t index = 0;
-  start([&](const std::string& command) -> PeerReply {
+  // The responder runs on the peer's thread while the test moves on.
+  std::atomic<size_t> current{0};
+  start([&cases, &current](const std::string& command) -> PeerReply {
     if (command == "_I") return {kPortReply};
-    return cases[index].reply;
+    return cases[current.load()].reply;
   });
   ASSERT_EQ(takeControl(window, 4), 0u);
-  for (index = 0; index < std::size(cases); ++index) {
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    current = index;
     const ReplyCase& c = cases[index];
     const ArmRequest done = roundTrip(window, "_T", c.expected, 300);
     EXPECT_EQ(done.status, 0u) << c.name;
@@ -146,7 +149,7 @@ TEST_F(LinkTest, FullLengthReplyWithAFurtherLineRightBehindIsReadWhole) {
   constexpr int kCharMicros = 1042;  // 9600 baud
   const std::string first = std::string(30, 'a') + "\r\n";
   const std::string second = std::string(30, 'b') + "\r\n";
-  start([&](const std::string& command) -> PeerReply {
+  start([first, second](const std::string& command) -> PeerReply {
     if (command == "_I") return {kPortReply};
     if (command == "_A") return {first, 0, second, 0, kCharMicros};
     return {"0 next\r\n", 0, {}, 0, kCharMicros};
@@ -159,11 +162,12 @@ TEST_F(LinkTest, FullLengthReplyWithAFurtherLineRightBehindIsReadWhole) {
 }
 
 TEST_F(LinkTest, DroppedReplyIsRetriedThenReportedAsTimeOut) {
-  int dropped = 0;
-  int dropsWanted = 1;
-  start([&](const std::string& command) -> PeerReply {
+  // Shared with the responder, which runs on the peer's thread.
+  std::atomic<int> dropped{0};
+  std::atomic<int> dropsWanted{1};
+  start([&dropped, &dropsWanted](const std::string& command) -> PeerReply {
     if (command == "_I") return {kPortReply};
-    if (dropped < dropsWanted) {
+    if (dropped.load() < dropsWanted.load()) {
       ++dropped;
       return {};
     }
