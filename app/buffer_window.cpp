@@ -25,6 +25,8 @@ namespace {
 constexpr int kCaptureRowHeight = 65;
 constexpr int kRemarkLength = 75;
 constexpr int kDeleteLength = 64;
+constexpr int kRemarkHelp = 1026;
+constexpr int kDeleteHelp = 1027;
 
 QPushButton* toolbarButton(QWidget* parent, int textId, int controlId, int x) {
   auto* button = new QPushButton(res::loadText(textId), parent);
@@ -430,13 +432,14 @@ void BufferWindow::saveCommand() {
 }
 
 void BufferWindow::remarkCommand() {
-  const auto remark = files::askText(this, QString(), kRemarkLength);
+  const auto remark = files::askText(this, QString(), kRemarkLength, kRemarkHelp);
   if (!remark) return;
   dataFile_.appendRemark(*remark, nextIndexField()->text());
 }
 
 void BufferWindow::deleteCommand() {
-  const auto entry = files::askText(this, QStringLiteral("Delete Point"), kDeleteLength);
+  const auto entry =
+      files::askText(this, QStringLiteral("Delete Point"), kDeleteLength, kDeleteHelp);
   if (!entry) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   dataFile_.deletePoints(*entry);

@@ -9,6 +9,7 @@
 #include "config/apply_settings.h"
 #include "config/general_settings_dialog.h"
 #include "config/settings_file.h"
+#include "diag/manual_help.h"
 #include "files/print_data_file.h"
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
@@ -92,6 +93,8 @@ void MainWindow::create() {
     if (buffer_) buffer_->update();
   };
   engine_->setWindow(this, this);
+  // Every Help button opens the manual from now on.
+  help_ = std::make_unique<diag::ManualHelp>(*engine_, state_.link);
 
   // 4. The readout.
   if (state_.settings.readoutOn) createReadout();

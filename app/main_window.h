@@ -13,6 +13,9 @@ class BufferWindow;
 class CommLibrary;
 class ReadoutWindow;
 class RequestEngine;
+namespace diag {
+class ManualHelp;
+}
 
 class MainWindow : public QMainWindow, public files::DataFileHost {
   Q_OBJECT
@@ -23,6 +26,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
 
   AppState& state() { return state_; }
   RequestEngine& engine() { return *engine_; }
+  diag::ManualHelp& manualHelp() { return *help_; }
   files::DataFile& dataFile() { return dataFile_; }
   BufferWindow* bufferWindow() const { return buffer_; }
   ReadoutWindow* readoutWindow() const { return readout_; }
@@ -90,6 +94,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   AppState& state_;
   CommLibrary& library_;
   std::unique_ptr<RequestEngine> engine_;
+  std::unique_ptr<diag::ManualHelp> help_;
   files::DataFile dataFile_;
   QPointer<BufferWindow> buffer_;
   QPointer<ReadoutWindow> readout_;

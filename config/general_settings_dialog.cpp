@@ -11,6 +11,7 @@
 #include "link/command_set.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
+#include "platform/help_request.h"
 #include "platform/registry_key.h"
 #include "platform/run_dialog.h"
 #include "ui_GENERALSETBOX.h"
@@ -20,6 +21,7 @@ namespace config {
 namespace {
 
 using namespace general_settings;
+constexpr int kGeneralHelp = 1017;
 
 // The controller versions that bring the volume control and the de-bounce period.
 constexpr int32_t kVolumeVersion = 700;
@@ -83,8 +85,10 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* owner, SettingsApplyContex
   connect(ui_->ok, &QPushButton::clicked, this, [this] { onOk(); });
   connect(ui_->cancel, &QPushButton::clicked, this,
           [this] { platform::endDialog(*this, kCancel); });
-  // Help topic 1017 needs the manual viewer; without one Help stays greyed.
-  ui_->help->setEnabled(false);
+  // Without a manual reader installed Help stays greyed.
+  ui_->help->setEnabled(platform::helpAvailable());
+  connect(ui_->help, &QPushButton::clicked, this,
+          [this] { platform::showHelp(this, kGeneralHelp); });
 
   // 7.
   adjustSize();

@@ -17,8 +17,8 @@ namespace files {
 class RemarkDialog : public QDialog {
   Q_OBJECT
  public:
-  // A null caption keeps the template's.
-  RemarkDialog(QWidget* owner, const QString& caption, int maxLength);
+  // A null caption keeps the template's. Help opens the manual at helpTopic.
+  RemarkDialog(QWidget* owner, const QString& caption, int maxLength, int helpTopic);
   ~RemarkDialog() override;
 
   QString text() const;
@@ -28,6 +28,7 @@ class RemarkDialog : public QDialog {
 };
 
 // Runs the dialog; the text on OK, nothing on Cancel.
-std::optional<QString> askText(QWidget* owner, const QString& caption, int maxLength);
+std::optional<QString> askText(QWidget* owner, const QString& caption, int maxLength,
+                               int helpTopic);
 
 }  // namespace files

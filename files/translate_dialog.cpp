@@ -24,6 +24,7 @@ namespace {
 constexpr int kTextFileMissing = 151;  // "This file does not exists"
 constexpr int kTextInputFile = 152;    // "Input File"
 constexpr int kPartNumberLength = 63;
+constexpr int kPartNumberHelp = 1028;
 
 const QString kBrowseTitle = QStringLiteral("Translate");
 const QString kReplaceQuestion =
@@ -72,7 +73,8 @@ class TranslateDialog::Progress : public TranslateProgress {
     return !dialog_.cancelRequested_;
   }
   QString partNumber() override {
-    return askText(&dialog_, QStringLiteral("Part Number"), kPartNumberLength).value_or(QString());
+    return askText(&dialog_, QStringLiteral("Part Number"), kPartNumberLength, kPartNumberHelp)
+        .value_or(QString());
   }
 
  private:

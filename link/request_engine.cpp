@@ -93,8 +93,14 @@ int RequestEngine::sendRequest(QObject* owner, const FormattedCommand& command,
               command.retries, false);
 }
 
+int RequestEngine::sendTypedCommand(QObject* owner, const char* command, ReplyHandler handler,
+                                    uint32_t replyLength, uint32_t timeoutMs) {
+  return send(owner, command, std::move(handler), replyLength, timeoutMs, 0, false, false);
+}
+
 int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handler,
-                        uint32_t replyLength, uint32_t timeoutMs, uint32_t retries, bool position) {
+                        uint32_t replyLength, uint32_t timeoutMs, uint32_t retries, bool position,
+                        bool resendable) {
   if (!link_.online) return 1;
   if (timeoutMs == 0 && replyLength != 0) {
     // A baud rate that is no rate at all is taken as the line's usual 9600.
@@ -115,7 +121,8 @@ int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handle
   {
     std::lock_guard lock(pendingMutex_);
     key = nextKey_++;
-    pending_.emplace(key, Pending{QPointer<QObject>(owner), std::move(handler), position});
+    pending_.emplace(key,
+                     Pending{QPointer<QObject>(owner), std::move(handler), position, resendable});
     if (position) ++positionsInFlight_;
   }
   record.owner = reinterpret_cast<KelmWindow>(key);
@@ -219,7 +226,7 @@ void RequestEngine::onRequestComplete(ArmRequest* libraryRecord) {
   if (done.record.status & KELM_STATUS_TIMEOUT) {
     closeLink();
     if (!link_.timeoutPromptOpen) {
-      snapshot_ = Snapshot{done.record, pending.handler, pending.position};
+      snapshot_ = Snapshot{done.record, pending.handler, pending.position, pending.resendable};
       askTimeoutQuestion(QuestionVariant::timeout);
     }
     return;
@@ -227,7 +234,7 @@ void RequestEngine::onRequestComplete(ArmRequest* libraryRecord) {
   if (pending.handler && pending.handler(done) != 0) {
     closeLink();
     if (link_.timeoutPromptOpen) return;
-    snapshot_ = Snapshot{done.record, pending.handler, pending.position};
+    snapshot_ = Snapshot{done.record, pending.handler, pending.position, pending.resendable};
     askTimeoutQuestion(QuestionVariant::handler);
   }
   dispatchButtons();
@@ -353,11 +360,12 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
     updateTitle();
     link_.resendPending = false;
     const Snapshot again = snapshot_;
-    send(main, again.record.command, again.handler, again.record.replyLength,
-         again.record.timeoutMs, 0, again.position);
+    if (again.resendable)
+      send(main, again.record.command, again.handler, again.record.replyLength,
+           again.record.timeoutMs, 0, again.position);
     // A position request restarts the chain through its handler; anything else
     // would leave the arm on line with nothing polling.
-    if (!again.position) pollNext(main);
+    if (!again.position || !again.resendable) pollNext(main);
   } else {
     link_.pollingSuspended = false;
     updateTitle();

@@ -100,6 +100,10 @@ class RequestEngine : public QObject {
                   uint32_t timeoutMs, uint32_t retries);
   int sendRequest(QObject* owner, const CommandSpec& command, ReplyHandler handler);
   int sendRequest(QObject* owner, const FormattedCommand& command, ReplyHandler handler);
+  // A command typed by the operator: sent once, with no retry, and never sent
+  // again by a Retry after its failure (a typed reset must not run twice).
+  int sendTypedCommand(QObject* owner, const char* command, ReplyHandler handler,
+                       uint32_t replyLength, uint32_t timeoutMs);
   // Arms the next position request (at most one is ever outstanding).
   void pollNext(QObject* owner);
 
@@ -168,17 +172,19 @@ class RequestEngine : public QObject {
     QPointer<QObject> owner;
     ReplyHandler handler;
     bool position = false;
+    bool resendable = true;
   };
   // A request taken for the re-send of a Retry.
   struct Snapshot {
     ArmRequest record{};
     ReplyHandler handler;
     bool position = false;
+    bool resendable = true;
   };
   enum class QuestionVariant { timeout, handler };
 
   int send(QObject* owner, const char* command, ReplyHandler handler, uint32_t replyLength,
-           uint32_t timeoutMs, uint32_t retries, bool position);
+           uint32_t timeoutMs, uint32_t retries, bool position, bool resendable = true);
   void closeLink();
   void askTimeoutQuestion(QuestionVariant variant);
   void setCaption(const QString& caption);
