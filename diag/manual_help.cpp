@@ -47,9 +47,10 @@ void ManualHelp::showHelpTopic(QWidget* owner, int topic) {
   const QString path = manualPath();
   if (!viewer_) viewer_ = new ManualViewer();
   if (viewer_->openManual(path)) {
-    // The reader counts pages from 0.
-    viewer_->goToPage(static_cast<int>(map_.pageOf(static_cast<uint32_t>(topic))) - 1);
+    // Shown first: the page is placed in the laid-out view. The reader counts
+    // pages from 0.
     viewer_->show();
+    viewer_->goToPage(static_cast<int>(map_.pageOf(static_cast<uint32_t>(topic))) - 1);
     viewer_->raise();
     viewer_->activateWindow();
   } else {

@@ -105,9 +105,9 @@ QString Generator::referenceList(const QString& name, double scale) const {
   const auto row = [](const QString& a, const QString& b) {
     return QStringLiteral("<tr><td>%1</td><td>%2</td></tr>").arg(a, b);
   };
-  const QString table = QStringLiteral(
-      "<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" width=\"100%\">")
-                            .arg(int(4 * scale));
+  const QString table =
+      QStringLiteral("<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" width=\"100%\">")
+          .arg(int(4 * scale));
   if (name == QLatin1String("messages")) {
     html += table + row(QStringLiteral("<b>No.</b>"), QStringLiteral("<b>Text</b>"));
     for (int id = 1; id < 1000; ++id) {
@@ -149,8 +149,9 @@ QString Generator::referenceList(const QString& name, double scale) const {
 
 QString Generator::html(const std::vector<manual::Block>& blocks, double scale) const {
   const auto pt = [scale](double size) { return QString::number(size * scale, 'f', 2); };
-  QString out = QStringLiteral("<html><body style=\"font-family:'Liberation Sans'; font-size:%1pt\">")
-                    .arg(pt(8.5));
+  QString out =
+      QStringLiteral("<html><body style=\"font-family:'Liberation Sans'; font-size:%1pt\">")
+          .arg(pt(8.5));
   for (size_t i = 0; i < blocks.size(); ++i) {
     const manual::Block& b = blocks[i];
     const bool firstOfRun = i == 0 || blocks[i - 1].kind != b.kind;
@@ -158,7 +159,8 @@ QString Generator::html(const std::vector<manual::Block>& blocks, double scale) 
     switch (b.kind) {
       case manual::Block::heading: {
         static const double sizes[] = {0, 14, 11.5, 9.5};
-        out += QStringLiteral("<h%1 style=\"font-size:%2pt; margin-top:%3px; margin-bottom:%4px\">%5</h%1>")
+        out += QStringLiteral(
+                   "<h%1 style=\"font-size:%2pt; margin-top:%3px; margin-bottom:%4px\">%5</h%1>")
                    .arg(b.level)
                    .arg(pt(sizes[b.level]))
                    .arg(int(14 * scale * (4 - b.level)))
@@ -181,7 +183,8 @@ QString Generator::html(const std::vector<manual::Block>& blocks, double scale) 
         break;
       case manual::Block::tableRow: {
         if (firstOfRun)
-          out += QStringLiteral("<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" width=\"100%\">")
+          out += QStringLiteral(
+                     "<table border=\"0.5\" cellspacing=\"0\" cellpadding=\"%1\" width=\"100%\">")
                      .arg(int(4 * scale));
         out += QStringLiteral("<tr>");
         for (const QString& cell : b.cells)
@@ -201,8 +204,9 @@ QString Generator::html(const std::vector<manual::Block>& blocks, double scale) 
         // Image sizes in rich text are screen pixels; the layout scales them
         // to the writer's resolution.
         const int width = int(std::min(textWidth_, natural * scale) * 96.0 / kDpi);
-        out += QStringLiteral("<p align=\"center\"><img src=\"shot:%1\" width=\"%2\"><br>"
-                              "<i>%3</i></p>")
+        out += QStringLiteral(
+                   "<p align=\"center\"><img src=\"shot:%1\" width=\"%2\"><br>"
+                   "<i>%3</i></p>")
                    .arg(b.name)
                    .arg(width)
                    .arg(inlineMarkup(b.text));
@@ -272,10 +276,9 @@ void Generator::draw(QPainter& painter, QTextDocument& doc, int firstPage, bool*
     footer.setPointSizeF(7);
     painter.setFont(footer);
     painter.setPen(Qt::darkGray);
-    painter.drawText(QRectF(margin, pageSize_.height() - margin - px(kFooterMm), textWidth_,
-                            px(kFooterMm)),
-                     Qt::AlignHCenter | Qt::AlignBottom,
-                     QStringLiteral("Moravel 3D - %1").arg(firstPage + i));
+    painter.drawText(
+        QRectF(margin, pageSize_.height() - margin - px(kFooterMm), textWidth_, px(kFooterMm)),
+        Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("Moravel 3D - %1").arg(firstPage + i));
   }
 }
 
@@ -285,8 +288,8 @@ void Generator::drawTitle(QPainter& painter) {
   title.setPointSizeF(22);
   title.setBold(true);
   painter.setFont(title);
-  painter.drawText(QRectF(margin, pageSize_.height() * 0.28, textWidth_, px(20)),
-                   Qt::AlignHCenter, QStringLiteral("Moravel 3D"));
+  painter.drawText(QRectF(margin, pageSize_.height() * 0.28, textWidth_, px(20)), Qt::AlignHCenter,
+                   QStringLiteral("Moravel 3D"));
   QFont sub(QStringLiteral("Liberation Sans"));
   sub.setPointSizeF(11);
   painter.setFont(sub);
@@ -427,8 +430,9 @@ int main(int argc, char** argv) {
     QString rows = QStringLiteral("<table width=\"100%\" cellspacing=\"0\" cellpadding=\"%1\">")
                        .arg(int(2 * scale));
     for (const HeadingPlace& place : places) {
-      rows += QStringLiteral("<tr><td style=\"padding-left:%1px; font-size:%2pt\">%3%4%5</td>"
-                             "<td align=\"right\" style=\"font-size:%2pt\">%6</td></tr>")
+      rows += QStringLiteral(
+                  "<tr><td style=\"padding-left:%1px; font-size:%2pt\">%3%4%5</td>"
+                  "<td align=\"right\" style=\"font-size:%2pt\">%6</td></tr>")
                   .arg(place.level == 1 ? 0 : int(30 * scale))
                   .arg(QString::number(8.5 * scale, 'f', 2))
                   .arg(place.level == 1 ? "<b>" : "")

@@ -39,23 +39,29 @@ bool addOutline(const QString& pdfPath, const std::vector<OutlineEntry>& entries
   if (!startxref.hasMatch() || !trailer.hasMatch()) return fail(QStringLiteral("no trailer"));
   const QString trailerDict = trailer.captured(1);
   const auto size = QRegularExpression(QStringLiteral(R"(/Size\s+(\d+))")).match(trailerDict);
-  const auto root = QRegularExpression(QStringLiteral(R"(/Root\s+(\d+)\s+0\s+R)")).match(trailerDict);
-  const auto info = QRegularExpression(QStringLiteral(R"(/Info\s+(\d+)\s+0\s+R)")).match(trailerDict);
+  const auto root =
+      QRegularExpression(QStringLiteral(R"(/Root\s+(\d+)\s+0\s+R)")).match(trailerDict);
+  const auto info =
+      QRegularExpression(QStringLiteral(R"(/Info\s+(\d+)\s+0\s+R)")).match(trailerDict);
   if (!size.hasMatch() || !root.hasMatch()) return fail(QStringLiteral("incomplete trailer"));
   const int rootObject = root.captured(1).toInt();
 
-  const auto catalog = QRegularExpression(
-                           QStringLiteral(R"((?:^|\s)%1\s+0\s+obj\s*<<(.*?)>>\s*endobj)").arg(rootObject),
-                           QRegularExpression::DotMatchesEverythingOption)
-                           .match(text);
+  const auto catalog =
+      QRegularExpression(
+          QStringLiteral(R"((?:^|\s)%1\s+0\s+obj\s*<<(.*?)>>\s*endobj)").arg(rootObject),
+          QRegularExpression::DotMatchesEverythingOption)
+          .match(text);
   if (!catalog.hasMatch()) return fail(QStringLiteral("no catalogue"));
-  const auto pagesRef = QRegularExpression(QStringLiteral(R"(/Pages\s+(\d+)\s+0\s+R)")).match(catalog.captured(1));
+  const auto pagesRef =
+      QRegularExpression(QStringLiteral(R"(/Pages\s+(\d+)\s+0\s+R)")).match(catalog.captured(1));
   if (!pagesRef.hasMatch()) return fail(QStringLiteral("no page tree"));
   const auto pagesObject =
-      QRegularExpression(QStringLiteral(R"((?:^|\s)%1\s+0\s+obj\s*<<(.*?)endobj)").arg(pagesRef.captured(1)),
-                         QRegularExpression::DotMatchesEverythingOption)
+      QRegularExpression(
+          QStringLiteral(R"((?:^|\s)%1\s+0\s+obj\s*<<(.*?)endobj)").arg(pagesRef.captured(1)),
+          QRegularExpression::DotMatchesEverythingOption)
           .match(text);
-  const auto kids = QRegularExpression(QStringLiteral(R"(/Kids\s*\[([^\]]*)\])")).match(pagesObject.captured(1));
+  const auto kids =
+      QRegularExpression(QStringLiteral(R"(/Kids\s*\[([^\]]*)\])")).match(pagesObject.captured(1));
   if (!kids.hasMatch()) return fail(QStringLiteral("no page list"));
   std::vector<int> pages;
   auto it = QRegularExpression(QStringLiteral(R"((\d+)\s+0\s+R)")).globalMatch(kids.captured(1));
@@ -124,8 +130,8 @@ bool addOutline(const QString& pdfPath, const std::vector<OutlineEntry>& entries
     update += QByteArray::number(number) + " 1\n" +
               QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
   }
-  update += "trailer\n<< /Size " + QByteArray::number(first + 1 + count) + " /Root " +
-            ref(rootObject);
+  update +=
+      "trailer\n<< /Size " + QByteArray::number(first + 1 + count) + " /Root " + ref(rootObject);
   if (info.hasMatch()) update += " /Info " + ref(info.captured(1).toInt());
   update += " /Prev " + startxref.captured(1).toLatin1() + " >>\nstartxref\n" +
             QByteArray::number(xref) + "\n%%EOF\n";

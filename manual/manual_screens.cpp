@@ -60,8 +60,10 @@ std::map<QString, QImage> takeScreenshots() {
     {
       diag::TerminalDialog terminal(window.engine(), state.link, &window);
       platform::setItemText(&terminal, diag::TerminalDialog::kCommand, QStringLiteral("_G"));
-      terminal.showReply("0 ARM 2 AXES 6 VER 4.70 SN IS 7-2-1187 CAL ON 12/03/2026 0 1.0000 +21.40\r\n");
-      platform::setItemText(&terminal, diag::TerminalDialog::kSentLength, QStringLiteral("LENGTH: 2"));
+      terminal.showReply(
+          "0 ARM 2 AXES 6 VER 4.70 SN IS 7-2-1187 CAL ON 12/03/2026 0 1.0000 +21.40\r\n");
+      platform::setItemText(&terminal, diag::TerminalDialog::kSentLength,
+                            QStringLiteral("LENGTH: 2"));
       shots[QStringLiteral("terminal")] = grabbed(terminal);
     }
     {
@@ -87,9 +89,9 @@ std::map<QString, QImage> takeScreenshots() {
       shots[QStringLiteral("remark")] = grabbed(remark);
     }
     {
-      config::SettingsApplyContext context{state.settings, state.link,       window.engine(),
-                                   state.units,    state.capture,    state.dataBuffer,
-                                   &window.dataFile(), &window, {}};
+      config::SettingsApplyContext context{state.settings,     state.link,    window.engine(),
+                                           state.units,        state.capture, state.dataBuffer,
+                                           &window.dataFile(), &window,       {}};
       config::GeneralSettingsDialog general(&window, context);
       shots[QStringLiteral("general-settings")] = grabbed(general);
     }

@@ -7,10 +7,10 @@
 
 namespace manual {
 
-std::vector<Block> parseSource(const QString& text, const QString& fileName,
-                               QStringList* errors) {
+std::vector<Block> parseSource(const QString& text, const QString& fileName, QStringList* errors) {
   std::vector<Block> blocks;
-  static const QRegularExpression headingRe(QStringLiteral(R"(^(#{1,3})\s+(.*?)(?:\s+\{(\d+)\})?\s*$)"));
+  static const QRegularExpression headingRe(
+      QStringLiteral(R"(^(#{1,3})\s+(.*?)(?:\s+\{(\d+)\})?\s*$)"));
   static const QRegularExpression shotRe(QStringLiteral(R"(^!\[(.*)\]\(shot:([\w-]+)\)\s*$)"));
   static const QRegularExpression stepRe(QStringLiteral(R"(^\d+\.\s+(.*)$)"));
   Block* open = nullptr;  // the paragraph or item that following lines continue
@@ -57,8 +57,8 @@ std::vector<Block> parseSource(const QString& text, const QString& fileName,
     }
     if (block.kind == Block::heading && block.text.isEmpty()) fail(QStringLiteral("empty heading"));
     blocks.push_back(block);
-    const bool continues = block.kind == Block::paragraph || block.kind == Block::bullet ||
-                           block.kind == Block::step;
+    const bool continues =
+        block.kind == Block::paragraph || block.kind == Block::bullet || block.kind == Block::step;
     open = continues ? &blocks.back() : nullptr;
   }
   return blocks;

@@ -27,8 +27,7 @@ struct Block {
 };
 
 // Parses one source text; errors name the line.
-std::vector<Block> parseSource(const QString& text, const QString& fileName,
-                               QStringList* errors);
+std::vector<Block> parseSource(const QString& text, const QString& fileName, QStringList* errors);
 
 // The sources in their order, from the list file (one file name a line,
 // relative to the list's folder).

@@ -416,3 +416,17 @@ TEST_F(LinkTest, LinkTimerRefreshesAndDispatchesWhileOnLine) {
 }
 
 }  // namespace
+
+TEST_F(LinkTest, RetryAfterATypedCommandFailedDoesNotSendItAgain) {
+  goOnline();
+  dbl.complete(0, statusReply("4.60"));  // _P #1 is open
+  engine->sendTypedCommand(nullptr, "_M", nullptr, 12, 1000);
+  answers = {IDRETRY};
+  dbl.complete(-1, "", KELM_STATUS_TIMEOUT);
+  ASSERT_EQ(boxes.size(), 1u);
+  const int before = dbl.sentCount();
+  dbl.fireControl(0);
+  // Polling carries on; the reset is not sent a second time.
+  EXPECT_EQ(dbl.commands(before), "_P");
+  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+}
