@@ -143,9 +143,10 @@ TEST_F(LinkTest, TimeOutRetryResendsTheTimedOutCommandWithoutStatusRequest) {
   answers = {IDRETRY};
   dbl.complete(1, "", KELM_STATUS_TIMEOUT);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text.toStdString(),
-            "Serial Timeout!  The controller did respond to the last command.\n\nAbort: run off "
-            "line\nRetry: retry last\nIgnore: continue");
+  EXPECT_EQ(
+      boxes[0].text.toStdString(),
+      "Serial Timeout!  The controller did not respond to the last command.\n\nAbort: run off "
+      "line\nRetry: retry last\nIgnore: continue");
   EXPECT_EQ(boxes[0].caption, QStringLiteral("KelmArm"));
   EXPECT_EQ(boxes[0].flags, unsigned(platform::MB_ABORTRETRYIGNORE | platform::MB_ICONEXCLAMATION |
                                      platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL));

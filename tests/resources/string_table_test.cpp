@@ -15,7 +15,7 @@ TEST(StringTable, KnownEntriesHaveTheirExactText) {
       {157, "Moravel 3D - Getting control..."},
       {158, "Moravel 3D - On Line"},
       {166,
-       "Serial Timeout!  The controller did respond to the last command.\n\nAbort: run off "
+       "Serial Timeout!  The controller did not respond to the last command.\n\nAbort: run off "
        "line\nRetry: retry last\nIgnore: continue"},
       // Escapes become the characters themselves, "\r" included.
       {164,
