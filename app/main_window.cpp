@@ -14,6 +14,7 @@
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
+#include "platform/modal_scope.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
 
@@ -50,6 +51,9 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
       dataFile_(state.dataBuffer, state.settings, *this) {
   setWindowTitle(QStringLiteral("Main Window"));
   setWindowIcon(res::programIcon());
+  // Boxes without an owner are the main window's; they block the program's
+  // windows only (the simulated arm's panel stays usable).
+  platform::setProgramWindow(this);
   res::buildMainMenu(menuBar());
   for (QAction* action : menuBar()->actions()) {
     if (QMenu* menu = action->menu())

@@ -145,10 +145,21 @@ KELMCOMM_EXPORT int32_t KelmCommDialogBox(KelmWindow window) {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   QWidget* parent = qobject_cast<QWidget*>(toObject(window));
   kelmcomm::CommSettingsDialog dialog(parent);
+  // Modal to the calling window only: the simulated arm's panel stays usable.
+  if (parent != nullptr) dialog.setWindowModality(Qt::WindowModal);
   if (dialog.exec() != QDialog::Accepted) return 0;
   const int port = dialog.chosenPort();
   if (port <= 0) return 0;
   if (!dialog.chosenDevice().isEmpty()) kelmcomm::rememberDevice(port, dialog.chosenDevice());
   kelmcomm::rememberLastPort(port);
   return port;
+}
+
+// Not one of the six: offered by this library for its built-in simulated arm.
+// Non-zero when `port` is served by the simulated arm; with `show` non-zero its
+// panel is shown (again) when the emulator runs.
+KELMCOMM_EXPORT int32_t KelmSimulatorPanel(int32_t port, int32_t show) {
+  if (port <= 0 || kelmcomm::deviceForPort(port) != kelmcomm::kSimulatedDevice) return 0;
+  if (show != 0) kelmcomm::showSimulatedArmPanel();
+  return 1;
 }

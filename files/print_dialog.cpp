@@ -4,6 +4,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/modal_scope.h"
+
 namespace files {
 
 namespace {
@@ -36,6 +38,7 @@ PrintDialogAnswer showPrintDialog(QWidget* owner, QPrinter& printer, PrintDialog
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog.setOption(QAbstractPrintDialog::PrintShowPageSize, true);
+  const platform::ModalScope scope(dialog);
   if (dialog.exec() != QDialog::Accepted) return PrintDialogAnswer::cancel();
   return PrintDialogAnswer::accept(settingsOf(printer));
 }

@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include "platform/modal_scope.h"
+
 namespace platform {
 
 namespace {
@@ -63,6 +65,7 @@ std::optional<QString> runFileDialog(QWidget* owner, const FileRequest& request,
   if (!request.defaultExtension.isEmpty()) dialog.setDefaultSuffix(request.defaultExtension);
   if (!request.initialName.isEmpty()) dialog.selectFile(request.initialName);
 
+  const ModalScope scope(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;

@@ -1,9 +1,15 @@
 #include "platform/message_box.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <vector>
+
+#include "platform/modal_scope.h"
 
 namespace platform {
 
@@ -15,28 +21,41 @@ MessageBoxResponder& responderSlot() {
 }
 
 struct ButtonSpec {
-  QMessageBox::StandardButton button;
+  const char* text;
   int answer;
 };
 
-// The buttons of each button set, left to right as the platform shows them.
+// The buttons of each button set, left to right in the order the program's
+// texts name them ("Abort: ...\nRetry: ...\nIgnore: ..."), whatever order the
+// desktop would give standard buttons.
 std::vector<ButtonSpec> buttonsFor(unsigned flags) {
   switch (flags & 0xFu) {
     case MB_OKCANCEL:
-      return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+      return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-      return {{QMessageBox::Abort, IDABORT},
-              {QMessageBox::Retry, IDRETRY},
-              {QMessageBox::Ignore, IDIGNORE}};
+      return {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
     case MB_YESNOCANCEL:
-      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+      return {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
     case MB_YESNO:
-      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      return {{"&Yes", IDYES}, {"&No", IDNO}};
     case MB_RETRYCANCEL:
-      return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+      return {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
     default:
-      return {{QMessageBox::Ok, IDOK}};
+      return {{"OK", IDOK}};
   }
+}
+
+// The title bar shows the whole caption: the box is at least as wide as the
+// caption in the title font, with room for the title bar's icon and buttons.
+void fitCaption(QMessageBox& box, const QString& caption) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  font.setBold(true);
+  constexpr int kTitleBarRoom = 120;
+  const int width = QFontMetrics(font).horizontalAdvance(caption) + kTitleBarRoom;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QMessageBox::Icon iconFor(unsigned flags) {
@@ -84,7 +103,9 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, unsi
   box.setTextFormat(Qt::PlainText);
 
   std::vector<QAbstractButton*> made;
-  for (const ButtonSpec& spec : buttons) made.push_back(box.addButton(spec.button));
+  // One role for all, so the button box keeps them in the order they are added.
+  for (const ButtonSpec& spec : buttons)
+    made.push_back(box.addButton(QString::fromLatin1(spec.text), QMessageBox::ActionRole));
 
   std::size_t defaultIndex = (flags & 0xF00u) >> 8;
   if (defaultIndex >= made.size()) defaultIndex = 0;
@@ -100,16 +121,13 @@ int messageBox(QWidget* owner, const QString& text, const QString& caption, unsi
   }
   if (!escapeAllowed) box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
 
-  if ((flags & MB_SYSTEMMODAL) != 0) {
-    // A system-modal box blocks the whole program and stays above every window.
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  } else if ((flags & MB_TASKMODAL) != 0 || !owner) {
-    box.setWindowModality(Qt::ApplicationModal);
-  } else {
-    // Blocks its owner's window; the program's other windows stay usable.
-    box.setWindowModality(Qt::WindowModal);
-  }
+  // Every box, task- and system-modal ones included, blocks the program's own
+  // windows (owned by the main window when it has no owner) and leaves other
+  // top-level windows of the process usable. A system-modal box also stays
+  // above every window.
+  if ((flags & MB_SYSTEMMODAL) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  const ModalScope scope(box);
+  fitCaption(box, record.caption);
 
   box.exec();
   QAbstractButton* clicked = box.clickedButton();

@@ -51,8 +51,10 @@ struct MessageBoxRecord {
   bool hasOwner = false;
 };
 
-// Shows the box (modal) and returns the answer. An empty caption shows "Error",
-// as the platform did.
+// Shows the box and returns the answer. An empty caption shows "Error", as the
+// platform did. The box is modal to the program's windows only (modal_scope.h),
+// whatever its modality flag; its buttons stand left to right in the order the
+// button set names them (Abort, Retry, Ignore; Yes, No, Cancel).
 int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags);
 
 // A responder replaces the real box: it receives the box and returns the answer.

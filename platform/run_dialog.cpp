@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include "platform/modal_scope.h"
+
 namespace platform {
 
 namespace {
@@ -38,7 +40,10 @@ int runDialog(QDialog& dialog) {
     });
   }
 
-  dialog.exec();
+  {
+    const ModalScope scope(dialog);
+    dialog.exec();
+  }
   dialog.setProperty(kInLoop, QVariant());
 
   const QVariant ended = dialog.property(kEndResult);

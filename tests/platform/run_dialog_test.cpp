@@ -1,5 +1,6 @@
 #include "platform/dialog_items.h"
 #include "platform/message_box.h"
+#include "platform/modal_scope.h"
 #include "platform/run_dialog.h"
 #include "tests/support/scripted_responders.h"
 
@@ -123,4 +124,25 @@ TEST(RunDialog, UnscriptedDialogFailsTheTestAndIsCancelled) {
   EXPECT_THAT(failures.GetTestPartResult(0).message(),
               testing::HasSubstr("unscripted dialog \"Surprise\""));
   EXPECT_EQ(result, 2);
+}
+
+// A dialog without an owner is lent the main window while it runs: it blocks
+// the program's windows only, offers no minimise or maximise, and goes back to
+// its creator's keeping afterwards (the main window does not delete it).
+TEST(RunDialog, RunsModalToTheProgramsWindowsWithoutMinimiseOrMaximise) {
+  QWidget main;
+  main.show();
+  setProgramWindow(&main);
+  QDialog dialog;
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog.parentWidget(), &main);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_TRUE(dialog.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(dialog.isWindow());
+    endDialog(dialog, 1);
+  });
+  EXPECT_EQ(runDialog(dialog), 1);
+  EXPECT_EQ(dialog.parentWidget(), nullptr);
+  setProgramWindow(nullptr);
 }
