@@ -75,7 +75,9 @@ PanelWindow::PanelWindow(Controller& controller, QWidget* parent)
   connect(raise, &QPushButton::clicked, this,
           [this] { controller_.raiseFault(faultCode_->value(), faultSubcode_->value()); });
   fault->addWidget(raise);
-  unplugged_ = new QCheckBox("Unplugged", this);
+  unplugged_ = new QCheckBox("&Unplugged", this);
+  unplugged_->setObjectName("unplugged");
+  unplugged_->setToolTip("The line goes dead: the controller hears and answers nothing");
   connect(unplugged_, &QCheckBox::toggled, this, [this](bool off) {
     if (off)
       controller_.unplug();

@@ -1,6 +1,7 @@
 // The interface between the program and the communications library (libkelmcomm).
-// Both sides include this header; the library exports the six C entry points and
-// the program binds them at run time.
+// Both sides include this header; the library exports the six C entry points
+// (and, for its simulated arm, one optional entry) and the program binds them at
+// run time.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +76,9 @@ typedef int32_t (*KelmGetControlCommExFn)(KelmWindow window, CommSettings* setti
 typedef int32_t (*KelmSendCommandFn)(KelmWindow window, ArmRequest* request);
 typedef void (*KelmCloseCommFn)(KelmWindow window);
 typedef int32_t (*KelmCommDialogBoxFn)(KelmWindow window);
+// Optional: only a library with a built-in simulated arm has it. Non-zero when
+// the port is served by the simulated arm; show != 0 brings up its panel.
+typedef int32_t (*KelmSimulatorPanelFn)(int32_t port, int32_t show);
 
 }  // extern "C"
 

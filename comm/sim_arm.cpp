@@ -30,19 +30,33 @@ SimState& sim() {
   return *state;
 }
 
-void showPanel(armsim::Controller& controller) {
+// Runs on the GUI thread. The panel is made once and kept when closed (a close
+// only hides it), so showing it again brings back the same window.
+void raisePanel(SimState& state, armsim::Controller& controller) {
+  if (!state.panel) {
+    state.panel = new armsim::PanelWindow(controller);
+    state.panel->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+  state.panel->show();
+  state.panel->raise();
+  state.panel->activateWindow();
+}
+
+// Called with the state's mutex held, from any thread.
+void showPanel(SimState& state) {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (app == nullptr) return;
-  SimState& state = sim();
-  state.panelHost = new QObject;
-  state.panelHost->moveToThread(app->thread());
+  if (app == nullptr || !state.server) return;
+  armsim::Controller& controller = state.server->controller();
+  if (QThread::currentThread() == app->thread()) {
+    raisePanel(state, controller);
+    return;
+  }
+  if (state.panelHost == nullptr) {
+    state.panelHost = new QObject;
+    state.panelHost->moveToThread(app->thread());
+  }
   QMetaObject::invokeMethod(
-      state.panelHost,
-      [&controller, &state] {
-        state.panel = new armsim::PanelWindow(controller);
-        state.panel->setAttribute(Qt::WA_DeleteOnClose, false);
-        state.panel->show();
-      },
+      state.panelHost, [&controller, &state] { raisePanel(state, controller); },
       Qt::QueuedConnection);
 }
 
@@ -61,9 +75,17 @@ QString simulatedArmDevice(int32_t baud, QString* error) {
     if (!created->start(error)) return {};
     state.server = std::move(created);
     // Without a scenario a person moves the arm: show the emulator's panel.
-    if (options.scenarioPath.isEmpty()) showPanel(state.server->controller());
+    if (options.scenarioPath.isEmpty()) showPanel(state);
   }
   return state.server->devicePath();
+}
+
+bool showSimulatedArmPanel() {
+  SimState& state = sim();
+  std::lock_guard lock(state.mutex);
+  if (!state.server) return false;
+  showPanel(state);
+  return true;
 }
 
 void stopSimulatedArm() {

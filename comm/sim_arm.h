@@ -12,6 +12,10 @@ namespace kelmcomm {
 // device path of its terminal. Empty, with error set, when it cannot run.
 QString simulatedArmDevice(int32_t baud, QString* error);
 
+// Shows the emulator's panel again (it may have been closed, or never shown
+// while a scenario plays). False when the emulator is not running.
+bool showSimulatedArmPanel();
+
 // Stops the emulator (at unload).
 void stopSimulatedArm();
 

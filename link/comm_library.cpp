@@ -21,6 +21,9 @@ void noClose(KelmWindow) {}
 int32_t noDialog(KelmWindow) {
   return 0;
 }
+int32_t noSimulator(int32_t, int32_t) {
+  return 0;
+}
 }
 
 }  // namespace
@@ -61,6 +64,8 @@ bool CommLibrary::bindLoaded() {
   auto sendFn = reinterpret_cast<KelmSendCommandFn>(module_.symbol("KelmSendCommand"));
   auto closeFn = reinterpret_cast<KelmCloseCommFn>(module_.symbol("KelmCloseComm"));
   auto dialogFn = reinterpret_cast<KelmCommDialogBoxFn>(module_.symbol("KelmCommDialogBox"));
+  // Optional: only a library with a simulated arm offers it.
+  auto simulatorFn = reinterpret_cast<KelmSimulatorPanelFn>(module_.symbol("KelmSimulatorPanel"));
 
   const int32_t version = versionFn ? versionFn(nullptr) : 0;
   const bool useEx = version >= kExFormVersion && controlExFn != nullptr;
@@ -77,6 +82,7 @@ bool CommLibrary::bindLoaded() {
   sendFn_ = sendFn;
   closeFn_ = closeFn;
   dialogFn_ = dialogFn;
+  simulatorFn_ = simulatorFn ? simulatorFn : &noSimulator;
   version_ = version;
   useEx_ = useEx;
   bound_ = true;
@@ -93,6 +99,7 @@ void CommLibrary::installDoNothing() {
   sendFn_ = &noSend;
   closeFn_ = &noClose;
   dialogFn_ = &noDialog;
+  simulatorFn_ = &noSimulator;
 }
 
 void CommLibrary::unload() {
@@ -129,4 +136,12 @@ void CommLibrary::closeComm(KelmWindow window) const {
 
 int32_t CommLibrary::commDialogBox(KelmWindow window) const {
   return dialogFn_(window);
+}
+
+bool CommLibrary::isSimulatedArm(int32_t port) const {
+  return simulatorFn_(port, 0) != 0;
+}
+
+bool CommLibrary::showSimulatorPanel(int32_t port) const {
+  return simulatorFn_(port, 1) != 0;
 }

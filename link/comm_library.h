@@ -47,6 +47,11 @@ class CommLibrary {
   int32_t sendCommand(KelmWindow window, ArmRequest* request) const;
   void closeComm(KelmWindow window) const;
   int32_t commDialogBox(KelmWindow window) const;
+  // The library's simulated arm: whether it serves the port, and its panel
+  // shown again (false when the port is no simulated arm). Always false for a
+  // library without one.
+  bool isSimulatedArm(int32_t port) const;
+  bool showSimulatorPanel(int32_t port) const;
 
  private:
   bool bindLoaded();
@@ -63,4 +68,5 @@ class CommLibrary {
   KelmSendCommandFn sendFn_ = nullptr;
   KelmCloseCommFn closeFn_ = nullptr;
   KelmCommDialogBoxFn dialogFn_ = nullptr;
+  KelmSimulatorPanelFn simulatorFn_ = nullptr;
 };

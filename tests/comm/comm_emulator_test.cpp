@@ -214,14 +214,27 @@ TEST_F(EmulatorTest, SimulatedArmPlaysAScenarioOrShowsItsPanel) {
   SetUp();
   mapPort(6, "sim");
   ASSERT_EQ(takeControl(window, 6, 115200), 0u);
-  EXPECT_TRUE(waitUntil(
-      [] {
-        for (const QWidget* w : QApplication::topLevelWidgets()) {
-          if (w->windowTitle() == "Arm Simulator" && w->isVisible()) return true;
-        }
-        return false;
-      },
-      2000));
+  auto shownPanel = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == "Arm Simulator" && w->isVisible()) return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(waitUntil([&] { return shownPanel() != nullptr; }, 2000));
+
+  // Closed, the panel comes back through the library's simulator entry, which
+  // answers for the simulated arm's ports only.
+  ASSERT_NE(simulatorPanel, nullptr);
+  QWidget* panel = shownPanel();
+  panel->close();
+  EXPECT_EQ(shownPanel(), nullptr);
+  EXPECT_EQ(simulatorPanel(6, 0), 1);
+  EXPECT_EQ(shownPanel(), nullptr);
+  EXPECT_EQ(simulatorPanel(6, 1), 1);
+  EXPECT_EQ(shownPanel(), panel);
+  mapPort(7, "/dev/null");
+  EXPECT_EQ(simulatorPanel(7, 1), 0);
+  EXPECT_EQ(simulatorPanel(0, 1), 0);
 }
 
 // Answers the dialog: picks the list entry whose text is given (or cancels).

@@ -78,6 +78,7 @@ class KelmcommTest : public ::testing::Test {
     sendCommand = reinterpret_cast<KelmSendCommandFn>(library_.resolve("KelmSendCommand"));
     closeComm = reinterpret_cast<KelmCloseCommFn>(library_.resolve("KelmCloseComm"));
     dialogBox = reinterpret_cast<KelmCommDialogBoxFn>(library_.resolve("KelmCommDialogBox"));
+    simulatorPanel = reinterpret_cast<KelmSimulatorPanelFn>(library_.resolve("KelmSimulatorPanel"));
     ASSERT_TRUE(version && control && controlEx && sendCommand && closeComm && dialogBox);
     controlStatuses.clear();
     controlSettings.clear();
@@ -124,6 +125,8 @@ class KelmcommTest : public ::testing::Test {
   KelmSendCommandFn sendCommand = nullptr;
   KelmCloseCommFn closeComm = nullptr;
   KelmCommDialogBoxFn dialogBox = nullptr;
+  // Optional: the simulated arm's entry.
+  KelmSimulatorPanelFn simulatorPanel = nullptr;
 
  private:
   QTemporaryDir settingsDir_;
