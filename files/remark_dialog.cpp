@@ -11,6 +11,13 @@ RemarkDialog::RemarkDialog(QWidget* owner, const QString& caption, int maxLength
     : QDialog(owner), ui_(std::make_unique<Ui::REMARK_BOX>()) {
   ui_->setupUi(this);
   if (!caption.isNull()) setWindowTitle(caption);
+  // The template serves three entries; the field's tooltip says which.
+  if (caption == QLatin1String("Delete Point")) {
+    ui_->text->setToolTip(
+        QStringLiteral("Numbers of the points to delete: 4, a range 3-7, or a list 2, 5;9"));
+  } else if (caption == QLatin1String("Part Number")) {
+    ui_->text->setToolTip(QStringLiteral("Part number written into the translated file"));
+  }
   ui_->text->setMaxLength(maxLength);
   ui_->text->setFocus();
   // Without a manual reader installed Help stays greyed.
