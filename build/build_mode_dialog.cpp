@@ -15,6 +15,7 @@
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
 #include "platform/file_dialog.h"
+#include "platform/help_request.h"
 #include "platform/message_box.h"
 #include "platform/run_dialog.h"
 #include "resources/string_table.h"
@@ -62,8 +63,9 @@ BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
   ui_->handleLeft->setDirection(ArrowDirection::Left);
   ui_->handleUp->setDirection(ArrowDirection::Up);
   ui_->handleDown->setDirection(ArrowDirection::Down);
-  // The manual viewer answers help topics; without one Help stays greyed.
-  ui_->help->setEnabled(false);
+  // Without a manual reader installed Help stays greyed.
+  ui_->help->setEnabled(platform::helpAvailable());
+  connect(ui_->help, &QPushButton::clicked, this, [this] { platform::showHelp(this, 1012); });
 
   // The figures are read from a distance, while the operator holds the arm.
   largeFont_ = font();
@@ -266,7 +268,8 @@ ToleranceDialog::ToleranceDialog(QWidget* owner, float xyzTolerance, float ijkTo
   ui_->ijkTolerance->setText(tolerance64(ijkTolerance));
   QRadioButton* planes[] = {ui_->planeXY, ui_->planeXZ, ui_->planeYZ, ui_->planeAuto};
   if (plane >= 0 && plane < 4) planes[plane]->setChecked(true);
-  ui_->help->setEnabled(false);
+  ui_->help->setEnabled(platform::helpAvailable());
+  connect(ui_->help, &QPushButton::clicked, this, [this] { platform::showHelp(this, 1013); });
   connect(ui_->ok, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 1); });
   connect(ui_->cancel, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 2); });
   adjustSize();

@@ -6,6 +6,7 @@
 
 #include "capture/position_sample.h"
 #include "digitize/digitize_picture_widget.h"
+#include "platform/help_request.h"
 #include "platform/message_box.h"
 #include "platform/run_dialog.h"
 #include "platform/sound.h"
@@ -27,14 +28,18 @@ DigitizeDialog::DigitizeDialog(QWidget* owner, const DigitizeHost& host, Digitiz
       host_(host),
       helpContext_(helpContext) {
   ui_->setupUi(this);
-  ui_->help->setEnabled(static_cast<bool>(host_.showHelp));
+  // A host without an opener of its own gets the program's manual.
+  ui_->help->setEnabled(host_.showHelp || platform::helpAvailable());
 
   connect(ui_->ok, &QPushButton::clicked, this, [this] {
     if (run_) apply(run_->ok());
   });
   connect(ui_->cancel, &QPushButton::clicked, this, [this] { finishWith(0); });
   connect(ui_->help, &QPushButton::clicked, this, [this] {
-    if (host_.showHelp) host_.showHelp(this, helpContext_);
+    if (host_.showHelp)
+      host_.showHelp(this, helpContext_);
+    else
+      platform::showHelp(this, helpContext_);
   });
   connect(ui_->deletePoint, &QPushButton::clicked, this, [this] {
     if (run_) apply(run_->deletePoint());

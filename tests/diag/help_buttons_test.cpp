@@ -1,0 +1,137 @@
+// Every Help button of the program opens the manual at a page whose heading is
+// its topic: each dialog is opened the way the operator opens it, Help is
+// clicked, and the reader's page is read back.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/buffer_window.h"
+#include "app/main_window.h"
+#include "app/readout_window.h"
+#include "config/settings_file.h"
+#include "diag/manual_help.h"
+#include "diag/manual_viewer.h"
+#include "diag/terminal_dialog.h"
+#include "files/translate_dialog.h"
+#include "link/comm_library.h"
+#include "manual/manual_source.h"
+#include "platform/dialog_items.h"
+#include "platform/paths.h"
+#include "platform/registry_key.h"
+#include "platform/run_dialog.h"
+#include "tests/support/scripted_responders.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using testsupport::ScriptedDialogs;
+
+class HelpButtonsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sandbox.isValid());
+    qputenv("DOZAVIVI", sandbox.path().toLocal8Bit());
+    platform::RegistryKey::useStoreForTests(sandbox.filePath(QStringLiteral("registry.ini")));
+    config::forgetSettingsFilePath();
+    platform::setProgramFolderForTests(testsupport::binDir() + QLatin1Char('/'));
+    QStringList errors;
+    headings = manual::topicHeadings(manual::readSources(
+        testsupport::sourceDir() + QStringLiteral("/manual/text/sources.txt"), &errors));
+    ASSERT_TRUE(errors.isEmpty());
+    window = std::make_unique<MainWindow>(state, library);
+  }
+  void TearDown() override {
+    window.reset();
+    platform::setProgramFolderForTests(QString());
+    platform::RegistryKey::useStoreForTests(QString());
+    qunsetenv("DOZAVIVI");
+    config::forgetSettingsFilePath();
+  }
+
+  // A dialog step: Help, then the page shown must carry the topic's heading.
+  ScriptedDialogs::Step helpThenClose(int topic, int closeWith = 2) {
+    return [this, topic, closeWith](QDialog& dialog) {
+      ASSERT_TRUE(platform::item(&dialog, 9)->isEnabled()) << topic;
+      platform::clickItem(&dialog, 9);
+      expectTopicShown(topic);
+      platform::endDialog(dialog, closeWith);
+    };
+  }
+  void expectTopicShown(int topic) {
+    diag::ManualViewer* viewer = window->manualHelp().viewer();
+    ASSERT_NE(viewer, nullptr) << topic;
+    EXPECT_TRUE(viewer->isVisible()) << topic;
+    const int page = viewer->currentPage();
+    EXPECT_EQ(page + 1, int(window->manualHelp().map().pageOf(uint32_t(topic)))) << topic;
+    const QString text = viewer->document()->getAllText(page).text().simplified();
+    EXPECT_TRUE(text.contains(headings[topic])) << topic << " " << headings[topic].toStdString();
+    shown.push_back(topic);
+  }
+
+  QTemporaryDir sandbox;
+  AppState state;
+  CommLibrary library;  // not bound: the arm stays off line
+  std::unique_ptr<MainWindow> window;
+  std::map<int, QString> headings;
+  std::vector<int> shown;
+};
+
+TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
+  {
+    ScriptedDialogs dialogs;
+    dialogs.then(helpThenClose(1017));
+    window->runCommand(146);  // Settings > Configuration...
+  }
+  {
+    ScriptedDialogs dialogs;
+    dialogs.then(helpThenClose(1026));
+    platform::clickItem(window->bufferWindow()->toolbar(), 4099);  // Remark
+  }
+  {
+    ScriptedDialogs dialogs;
+    dialogs.then(helpThenClose(1027));
+    platform::clickItem(window->bufferWindow()->toolbar(), 4098);  // Delete
+  }
+  {
+    // The ACL translation asks for the part number first.
+    const QString input = sandbox.filePath(QStringLiteral("part.vrn"));
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)\r\n"
+        "0001 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n");
+    file.close();
+    state.settings.format = 7;
+    ScriptedDialogs dialogs;
+    dialogs.then(ScriptedDialogs::click(1));
+    dialogs.then(helpThenClose(1028, 1));
+    files::runTranslateDialog(window.get(), state.settings, input);
+  }
+  {
+    ScriptedDialogs dialogs;
+    dialogs.then([this](QDialog& build) {
+      platform::clickItem(&build, 9);
+      expectTopicShown(1012);
+      platform::clickItem(&build, 1266);  // Setup... runs its own dialog
+      platform::endDialog(build, 2);
+    });
+    dialogs.then(helpThenClose(1013));
+    window->runCommand(176);  // Build > Build...
+  }
+  {
+    ScriptedDialogs dialogs;
+    dialogs.then(helpThenClose(1029));
+    diag::TerminalDialog terminal(window->engine(), state.link, window.get());
+    platform::runDialog(terminal);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1017, 1026, 1027, 1028, 1012, 1013, 1029}));
+}
+
+}  // namespace
