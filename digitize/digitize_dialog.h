@@ -34,7 +34,8 @@ constexpr int kOverview = 1067, kPointCount = 1069, kDeletePoint = 1071, kMode =
 struct DigitizeHost {
   // The registry the dialog joins as button target while it is open.
   ButtonTargetRegistry* buttons = nullptr;
-  // Opens the manual at a help topic; without it Help stays greyed.
+  // Opens the manual at a help topic; without it the program's manual
+  // (platform::showHelp) is used, and without that Help stays greyed.
   std::function<void(QWidget* owner, int topic)> showHelp;
 };
 

@@ -15,6 +15,7 @@
 #include "digitize/digitize_dialog.h"
 #include "digitize/digitize_picture_widget.h"
 #include "platform/dialog_items.h"
+#include "platform/help_request.h"
 #include "platform/run_dialog.h"
 #include "resources/bitmaps.h"
 #include "tests/support/scripted_responders.h"
@@ -318,16 +319,24 @@ TEST_F(DigitizeDialogTest, AMissingPictureLeavesAnEmptyFrame) {
 }
 
 TEST_F(DigitizeDialogTest, HelpOpensTheCallersTopic) {
-  int topic = 0;
-  host.showHelp = [&](QWidget*, int t) { topic = t; };
+  // The host's opener first; without one the program's manual.
+  int hostTopic = 0, manualTopic = 0;
+  platform::setHelpOpener([&](QWidget*, int t) { manualTopic = t; });
   DigitizeSetup setup = threeSteps();
   testsupport::ScriptedDialogs dialogs;
-  dialogs.then([&](QDialog& dlg) {
+  const auto pressHelp = [](QDialog& dlg) {
+    EXPECT_TRUE(platform::item(&dlg, id::kHelp)->isEnabled());
     platform::clickItem(&dlg, id::kHelp);
     platform::clickItem(&dlg, id::kCancel);
-  });
+  };
+  dialogs.then(pressHelp);
   runDigitizeJob(nullptr, host, setup, 1025);
-  EXPECT_EQ(topic, 1025);
+  host.showHelp = [&](QWidget*, int t) { hostTopic = t; };
+  dialogs.then(pressHelp);
+  runDigitizeJob(nullptr, host, setup, 1006);
+  platform::setHelpOpener({});
+  EXPECT_EQ(manualTopic, 1025);
+  EXPECT_EQ(hostTopic, 1006);
 }
 
 }  // namespace
