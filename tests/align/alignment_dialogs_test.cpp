@@ -179,6 +179,49 @@ TEST_F(AlignmentDialogs, DigitizeXyzFillsOnlyTheDatumsTaken) {
   EXPECT_EQ(dialogs.pending(), 0u);
 }
 
+TEST_F(AlignmentDialogs, DatumSideErrorIsAskedTwiceAndNoTakesNewHits) {
+  struct Case {
+    double unitFactor;
+    const char* label;
+  };
+  for (const Case c : {Case{1.0, "\" "}, Case{25.4, "mm"}}) {
+    settings.unitFactor = c.unitFactor;
+    settings.unitLabel = c.label;
+    const double u = c.unitFactor;
+    ScriptedDialogs dialogs;
+    ScriptedMessageBoxes boxes;
+    dialogs.then([&](QDialog& dialog) {
+      const double nominal[3][3] = {{0, 0, 0}, {4 * u, 0, 0}, {0, 3 * u, 0}};
+      for (int d = 0; d < 3; ++d)
+        for (int j = 0; j < 3; ++j)
+          platform::setItemText(&dialog, datum_box::field(d, j), QString::number(nominal[d][j]));
+      platform::clickItem(&dialog, datum_box::kAbsolute);
+      platform::clickItem(&dialog, datum_box::kOk);
+    });
+    // Measured 0.11 inch longer on the first side: asked, and shown in inches
+    // and millimetres whatever the unit.
+    dialogs.then([&](QDialog&) {
+      const Vector3 measured[3] = {{0, 0, 0}, {(4 + 0.11) * u, 0, 0}, {0, 3 * u, 0}};
+      for (const Vector3& p : measured) {
+        hit(p);
+        press(false);
+        press(false);
+      }
+    });
+    boxes.answer(platform::IDYES, "System error of: 0.110\"(2.794mm).\r\n\nIgnore and continue?");
+    boxes.answer(platform::IDNO, "Are you sure?");
+    // No brings the digitize dialog back for new hits.
+    dialogs.then(ScriptedDialogs::endWith(2));
+    alignDatumPoint(host, nullptr);
+    EXPECT_EQ(dialogs.pending(), 0u);
+    ASSERT_EQ(boxes.records().size(), 2u);
+    EXPECT_EQ(boxes.records()[0].caption, "Alignment Error");
+    EXPECT_EQ(boxes.records()[1].flags,
+              platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
+    EXPECT_EQ(buttons.currentButtonTarget.data(), nullptr);
+  }
+}
+
 TEST_F(AlignmentDialogs, PlaneButtonsFollowThePlane) {
   ScriptedDialogs dialogs;
   dialogs.then([&](QDialog& dialog) {
