@@ -265,6 +265,19 @@ void MainWindow::configurationCommand() {
   config::runGeneralSettings(this, context);
 }
 
+void MainWindow::useUnits(bool millimetres) {
+  SettingsRecord working = state_.settings;
+  working.unitLabel = std::string_view(millimetres ? "mm" : "\" ");
+  working.unitFactor = millimetres ? 25.4 : 1.0;
+  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+                                       state_.units,    state_.capture, state_.dataBuffer,
+                                       &dataFile_,      this,           {}};
+  context.remakeBufferFont = [this](int, int) {
+    if (buffer_) buffer_->remakeEditFont();
+  };
+  config::applySettings(this, working, context);
+}
+
 void MainWindow::translateCommand() {
   if (!dataFile_.confirmSaveChanges()) return;
   const bool wasOnline = engine_->releaseArm();

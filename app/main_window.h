@@ -64,6 +64,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void setBufferCaption(const QString& caption) override;
   void refreshTitle() override;
   void setNextIndexField(uint32_t value) override;
+  void useUnits(bool millimetres) override;
   void holdButtonsOff() override;
   void restoreButtons() override;
 

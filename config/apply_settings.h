@@ -43,6 +43,6 @@ struct SettingsApplyContext {
 void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContext& context);
 
 // The question asked before units change under a buffer that holds points.
-inline constexpr const char* kMixUnitsQuestion = "Do you wish to mix units\nin the same file?";
+inline constexpr const char* kMixUnitsQuestion = files::kMixUnitsQuestion;
 
 }  // namespace config

@@ -1,6 +1,8 @@
 #include "files/data_file.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <new>
 
 #include "config/settings_file.h"
@@ -33,6 +35,28 @@ constexpr qsizetype kDeleteEntryChars = 64;
 
 QString latin1(const char* text) {
   return QString::fromLatin1(text);
+}
+
+// Where the open and save dialogs start: the folder of the last saved file,
+// or the user's documents folder before any was saved (the program's current
+// folder means nothing to the operator).
+QString dialogFolder(const SettingsRecord& settings) {
+  const QString dataPath = latin1(settings.dataPath.c_str());
+  if (!dataPath.isEmpty()) return dataPath;
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// The unit a header line names in its X column: `X"` for inch, "Xmm" for
+// millimetres; nothing for a header of another form.
+std::optional<bool> headerMillimetres(QStringView text) {
+  const QStringView header = text.left(text.indexOf(u'\n'));
+  if (!header.startsWith(u"Index ")) return std::nullopt;
+  const qsizetype x = header.indexOf(u'X');
+  if (x < 0) return std::nullopt;
+  if (header.mid(x, 3) == u"Xmm") return true;
+  if (header.mid(x, 2) == u"X\"") return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -75,16 +99,10 @@ bool DataFile::newDataFile() {
   return true;
 }
 
-bool DataFile::failOpen(const QString& text, const QString& caption) {
+bool DataFile::refuseOpen(const QString& text, const QString& caption) {
+  // The file was read and checked before anything changed: the buffer, its
+  // name and its points stay as they were.
   messageBox(host_.dialogOwner(), text, caption, MB_OK | MB_ICONEXCLAMATION);
-  // The buffer becomes a new one with its header line, so that a later save
-  // never writes a file that Open would refuse.
-  if (BufferText* buffer = host_.bufferText()) {
-    buffer->setText(QString());
-    startNewBuffer(buffer);
-  } else {
-    state_.dataFileName.clear();
-  }
   return false;
 }
 
@@ -97,15 +115,15 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
     FileRequest request;
     request.title = kOpenCaption;
     request.filters = QStringList{kVrnFilter};
-    request.initialFolder = latin1(settings_.dataPath.c_str());
+    request.initialFolder = dialogFolder(settings_);
     request.mustExist = true;
     const std::optional<QString> answer = openFile(host_.dialogOwner(), request);
     if (!answer) return false;
     chosen = *answer;
   }
-  // The file is read and looked at before the buffer changes, so that what
-  // opening it would do to its lines is said while the operator can still
-  // keep the current buffer.
+  // The file is read and checked before the buffer changes: a file that cannot
+  // be opened leaves the current buffer as it is, and what opening it would do
+  // to its lines is said while the operator can still keep the current one.
   QByteArray bytes;
   ReadFailure failure = readDataFileBytes(chosen, kBufferTextLimit, bytes);
   DataFileText parsed;
@@ -116,14 +134,31 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
       failure = ReadFailure::TooLarge;
     }
   }
-  if (failure == ReadFailure::None && parsed.hasHeader) {
-    const QString warning = readingWarning(parsed);
-    if (!warning.isEmpty() &&
-        messageBox(host_.dialogOwner(),
-                   chosen + QStringLiteral(":\n") + warning + QStringLiteral("\n\nOpen it anyway?"),
-                   kOpenCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-      return false;
-  }
+  if (failure == ReadFailure::CannotOpen) return refuseOpen(latin1("Invalid file!"), kOpenCaption);
+  if (failure == ReadFailure::TooLarge)
+    return refuseOpen(res::loadText(kMemoryError), kOpenCaption);
+  if (failure == ReadFailure::ReadError)
+    return refuseOpen(res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
+                      res::loadText(kErrorCaption));
+  if (!parsed.hasHeader) return refuseOpen(latin1("Invalid file!"), kOpenCaption);
+  if (parsed.text.size() > kBufferTextLimit)
+    return refuseOpen(res::loadText(kMemoryError), kOpenCaption);
+  const QString warning = readingWarning(parsed);
+  if (!warning.isEmpty() &&
+      messageBox(host_.dialogOwner(),
+                 chosen + QStringLiteral(":\n") + warning + QStringLiteral("\n\nOpen it anyway?"),
+                 kOpenCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    return false;
+
+  // A file whose header names the other unit: points taken now would stand
+  // under the wrong header. Mixing is the operator's choice; otherwise the
+  // controller changes to the file's unit before any point is taken.
+  const std::optional<bool> fileMillimetres = headerMillimetres(parsed.text);
+  const std::optional<bool> ourMillimetres = headerMillimetres(headerLineFor(settings_));
+  const bool switchUnits = fileMillimetres && ourMillimetres &&
+                           *fileMillimetres != *ourMillimetres &&
+                           messageBox(host_.dialogOwner(), QLatin1String(kMixUnitsQuestion),
+                                      res::caption(), MB_YESNO | MB_ICONQUESTION) != IDYES;
 
   // The question was answered: the old buffer closes without asking again.
   state_.dataFileModified = false;
@@ -132,16 +167,6 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   if (!text) return false;
   resetState();
   state_.dataFileName = chosen;
-
-  if (failure == ReadFailure::CannotOpen) return failOpen(latin1("Invalid file!"), kOpenCaption);
-  if (failure == ReadFailure::TooLarge) return failOpen(res::loadText(kMemoryError), kOpenCaption);
-  if (failure == ReadFailure::ReadError)
-    return failOpen(res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
-                    res::loadText(kErrorCaption));
-  if (!parsed.hasHeader) return failOpen(latin1("Invalid file!"), kOpenCaption);
-  if (parsed.text.size() > text->limit())
-    return failOpen(res::loadText(kMemoryError), kOpenCaption);
-
   state_.lastPointIndex = parsed.lastPointIndex;
   text->setText(parsed.text);
   if (parsed.bytesTaken < bytes.size())
@@ -151,6 +176,7 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   host_.setBufferCaption(bufferCaption());
   host_.refreshTitle();
   host_.setNextIndexField(state_.lastPointIndex + 1);
+  if (switchUnits) host_.useUnits(*fileMillimetres);
   return true;
 }
 
@@ -198,7 +224,7 @@ bool DataFile::saveDataFileAs() {
     FileRequest request;
     request.title = kSaveCaption;
     request.filters = QStringList{inTest() ? kAllFilter : kVrnFilter};
-    request.initialFolder = latin1(settings_.dataPath.c_str());
+    request.initialFolder = dialogFolder(settings_);
     request.initialName = initial;
     request.mustExist = false;
     const std::optional<QString> answer = saveFile(host_.dialogOwner(), request);

@@ -56,7 +56,13 @@ class DataFileHost {
   virtual void restoreButtons() {}
   // During a certification test, the running test's report goes into the buffer.
   virtual void appendTestReport() {}
+  // The operator chose the unit of a file just opened: the controller changes
+  // to it through the settings-apply step.
+  virtual void useUnits(bool /*millimetres*/) {}
 };
+
+// The question asked before points of one unit go into a file of the other.
+inline constexpr const char* kMixUnitsQuestion = "Do you wish to mix units\nin the same file?";
 
 // The result of recording a point.
 enum class PointResult { Appended, LimitReached, OutOfSpace, NoBuffer };
@@ -112,7 +118,7 @@ class DataFile {
  private:
   bool withButtonsHeldOff(bool (DataFile::*call)());
   void startNewBuffer(BufferText* text);
-  bool failOpen(const QString& text, const QString& caption);
+  bool refuseOpen(const QString& text, const QString& caption);
   bool askNothingChanged();
   void updateDataPath();
   bool inTest() const;

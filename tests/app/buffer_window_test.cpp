@@ -250,7 +250,9 @@ TEST_F(BufferWindowTest, CommandLineFile) {
   window->openCommandLineFile("\"" + path + "\"");
   ASSERT_EQ(boxes.records().size(), 1u);
   EXPECT_EQ(boxes.records()[0].caption, "Open File");
-  EXPECT_EQ(state.dataBuffer.lastPointIndex, 0u);
+  // The file that is open stays open.
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 10u);
+  EXPECT_TRUE(text().contains("0010 +0001.0000"));
 }
 
 }  // namespace

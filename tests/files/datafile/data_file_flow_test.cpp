@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -136,23 +137,32 @@ TEST_F(DataFileFlow, OpenCases) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     writeBytes(path("in.vrn"), c.bytes);
+    const QString textBefore = host_.text(), nameBefore = state_.dataFileName;
+    const uint32_t lastBefore = state_.lastPointIndex;
+    const int closesBefore = host_.closes;
+    const size_t indexesBefore = host_.nextIndex.size();
     testsupport::ScriptedMessageBoxes boxes;
     if (!c.warning.isEmpty())
       boxes.answer(IDYES, path("in.vrn") + ":\n" + c.warning + "\n\nOpen it anyway?");
     if (!c.ok) boxes.answer(IDOK, kInvalid);
     EXPECT_EQ(file_.openDataFile(path("in.vrn")), c.ok);
-    if (!c.text.isNull()) {
-      EXPECT_EQ(host_.text(), c.text);
-    }
-    EXPECT_EQ(state_.lastPointIndex, c.lastPointIndex);
     EXPECT_FALSE(state_.dataFileModified);
-    EXPECT_EQ(state_.dataFileName, c.ok ? path("in.vrn") : QString());
-    EXPECT_EQ(host_.nextIndex.back(), c.lastPointIndex + 1);
-    if (!c.ok) {
-      EXPECT_EQ(boxes.records()[0].caption, "Open File");
-      EXPECT_EQ(host_.caption, "Data File - Untitled");
-    } else {
+    if (c.ok) {
+      if (!c.text.isNull()) {
+        EXPECT_EQ(host_.text(), c.text);
+      }
+      EXPECT_EQ(state_.lastPointIndex, c.lastPointIndex);
+      EXPECT_EQ(state_.dataFileName, path("in.vrn"));
+      EXPECT_EQ(host_.nextIndex.back(), c.lastPointIndex + 1);
       EXPECT_EQ(host_.caption, "Data File - " + path("in.vrn"));
+    } else {
+      // Refused before anything changed: the buffer that was open stays.
+      EXPECT_EQ(boxes.records()[0].caption, "Open File");
+      EXPECT_EQ(host_.text().toStdString(), textBefore.toStdString());
+      EXPECT_EQ(state_.dataFileName.toStdString(), nameBefore.toStdString());
+      EXPECT_EQ(state_.lastPointIndex, lastBefore);
+      EXPECT_EQ(host_.closes, closesBefore);
+      EXPECT_EQ(host_.nextIndex.size(), indexesBefore);
     }
   }
   // The 10,000-character line arrived as 102 lines of at most 99 characters.
@@ -166,12 +176,58 @@ TEST_F(DataFileFlow, OpenCases) {
   EXPECT_EQ(lines[102].size(), 1);
 }
 
-TEST_F(DataFileFlow, OpenOfAMissingFileLeavesANewBufferWithItsHeader) {
-  testsupport::ScriptedMessageBoxes boxes;
-  boxes.answer(IDOK, kInvalid);
-  EXPECT_FALSE(file_.openDataFile(path("gone.vrn")));
-  EXPECT_EQ(host_.text(), kHeader + "\n");
-  EXPECT_TRUE(state_.dataFileName.isEmpty());
+// The save question still comes first; an invalid file then leaves the
+// measured points where they are, still unsaved.
+TEST_F(DataFileFlow, AnInvalidFileLeavesTheCurrentBufferAndItsPoints) {
+  takePoints(2);
+  const QString before = host_.text();
+  writeBytes(path("bad.vrn"), pointText(1).toLatin1() + "\r\n");
+  for (const char* name : {"gone.vrn", "bad.vrn"}) {
+    SCOPED_TRACE(name);
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(IDNO, "Save current changes? ");
+    boxes.answer(IDOK, kInvalid);
+    EXPECT_FALSE(file_.openDataFile(path(name)));
+    EXPECT_EQ(host_.text(), before);
+    EXPECT_TRUE(state_.dataFileModified);
+    EXPECT_EQ(state_.lastPointIndex, 2u);
+    EXPECT_EQ(host_.closes, 0);
+  }
+}
+
+// A file whose header names the other unit: Yes mixes (the operator's unit
+// stays), No has the controller change to the file's unit.
+TEST_F(DataFileFlow, OpenOfAFileInTheOtherUnitAsksWhetherToMix) {
+  const QString mmHeader = "Index     Xmm        Ymm        Zmm     A(deg)     B(deg)     C(deg)";
+  writeBytes(path("mm.vrn"), mmHeader.toLatin1() + "\r\n" + pointText(4).toLatin1() + "\r\n");
+  writeBytes(path("inch.vrn"), kHeader.toLatin1() + "\r\n");
+  const QString question = "Do you wish to mix units\nin the same file?";
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(IDYES, question);
+    EXPECT_TRUE(file_.openDataFile(path("mm.vrn")));
+    EXPECT_EQ(boxes.records()[0].caption, "KelmArm");
+    EXPECT_EQ(boxes.records()[0].flags, unsigned(platform::MB_YESNO | platform::MB_ICONQUESTION));
+    EXPECT_TRUE(host_.unitsChosen.empty());
+    EXPECT_EQ(state_.lastPointIndex, 4u);
+  }
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(IDNO, question);
+    EXPECT_TRUE(file_.openDataFile(path("mm.vrn")));
+    EXPECT_EQ(host_.unitsChosen, std::vector<bool>{true});
+    EXPECT_EQ(host_.text(), mmHeader + "\n" + pointText(4) + "\n");
+  }
+  // The same unit asks nothing; neither does a millimetre file in millimetres.
+  EXPECT_TRUE(file_.openDataFile(path("inch.vrn")));
+  settings_ = millimetreSettings();
+  EXPECT_TRUE(file_.openDataFile(path("mm.vrn")));
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(IDNO, question);
+    EXPECT_TRUE(file_.openDataFile(path("inch.vrn")));
+    EXPECT_EQ(host_.unitsChosen, (std::vector<bool>{true, false}));
+  }
 }
 
 // Split and unreadable lines are said before the buffer changes; No keeps it.
@@ -255,6 +311,31 @@ TEST_F(DataFileFlow, SaveAsCompactsAndWritesCrLfWithForcedExtension) {
   EXPECT_EQ(QString::fromLatin1(settings_.dataPath.c_str()), path("data.old"));
   EXPECT_TRUE(readBytes(config::settingsFilePath())
                   .contains("DATA_PATH=" + path("data.old").toLatin1() + "\r\n"));
+}
+
+// Before any file was saved (DATA_PATH empty) the dialogs start in the
+// documents folder; afterwards in the folder of the last saved file.
+TEST_F(DataFileFlow, FileDialogsStartInTheDocumentsFolderUntilAFileWasSaved) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  QDir(home.path()).mkpath("Documents");
+  qputenv("XDG_DOCUMENTS_DIR", (home.path() + "/Documents").toLocal8Bit());
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  EXPECT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+  takePoints(1);
+  testsupport::ScriptedFileDialogs dialogs;
+  testsupport::ScriptedMessageBoxes boxes;
+  dialogs.answer(path("first"));
+  EXPECT_TRUE(file_.saveDataFile());
+  dialogs.answer(std::nullopt);
+  EXPECT_FALSE(file_.openDataFile());
+  qputenv("HOME", oldHome);
+  qunsetenv("XDG_DOCUMENTS_DIR");
+  ASSERT_EQ(dialogs.records().size(), 2u);
+  EXPECT_EQ(dialogs.records()[0].request.initialFolder.toStdString(), documents.toStdString());
+  EXPECT_EQ(dialogs.records()[1].request.initialFolder.toStdString(), dir_.path().toStdString());
 }
 
 TEST_F(DataFileFlow, SaveAsQuestionsAndTheExistingVrnName) {

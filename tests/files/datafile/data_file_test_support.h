@@ -24,6 +24,7 @@ class FakeHost : public files::DataFileHost {
   int closes = 0, creates = 0, holds = 0, restores = 0;
   QString caption;
   std::vector<uint32_t> nextIndex;
+  std::vector<bool> unitsChosen;  // millimetres, per useUnits call
 
   files::BufferText* bufferText() override { return buffer.get(); }
   bool closeBufferWindow() override;
@@ -32,6 +33,7 @@ class FakeHost : public files::DataFileHost {
   void setNextIndexField(uint32_t value) override { nextIndex.push_back(value); }
   void holdButtonsOff() override { ++holds; }
   void restoreButtons() override { ++restores; }
+  void useUnits(bool millimetres) override { unitsChosen.push_back(millimetres); }
 
   QString text() const { return buffer ? buffer->text() : QString(); }
 };
