@@ -7,6 +7,7 @@
 #include "digitize/digitize_setup.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
+#include "platform/help_request.h"
 #include "platform/run_dialog.h"
 #include "resources/string_table.h"
 #include "ui_FEATURE_DLG.h"
@@ -80,9 +81,14 @@ FeatureDialog::FeatureDialog(QWidget* owner, const FeatureHost& host, const Feat
   connect(ui_->saveClose, &QPushButton::clicked, this, [this] { save(0); });
   connect(ui_->saveNext, &QPushButton::clicked, this, [this] { save(1); });
   connect(ui_->close, &QPushButton::clicked, this, [this] { platform::endDialog(*this, 0); });
-  if (host_.digitize.showHelp) {
-    connect(ui_->help, &QPushButton::clicked, this,
-            [this, helpContext] { host_.digitize.showHelp(this, helpContext); });
+  if (host_.digitize.showHelp || platform::helpAvailable()) {
+    // A host without an opener of its own gets the program's manual.
+    connect(ui_->help, &QPushButton::clicked, this, [this, helpContext] {
+      if (host_.digitize.showHelp)
+        host_.digitize.showHelp(this, helpContext);
+      else
+        platform::showHelp(this, helpContext);
+    });
   } else {
     ui_->help->setEnabled(false);
   }

@@ -14,6 +14,7 @@
 #include "align/plane_line_point.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
+#include "platform/help_request.h"
 #include "platform/message_box.h"
 #include "platform/run_dialog.h"
 #include "resources/string_table.h"
@@ -29,12 +30,15 @@ namespace {
 constexpr int kNumberFieldLength = 16;
 
 void connectHelp(QDialog* dialog, QPushButton* help, const AlignmentHost& host, int topic) {
-  if (!host.digitize.showHelp) {
+  // A host without an opener of its own gets the program's manual.
+  const auto show =
+      host.digitize.showHelp ? host.digitize.showHelp : platform::HelpOpener(platform::showHelp);
+  if (!host.digitize.showHelp && !platform::helpAvailable()) {
     help->setEnabled(false);
     return;
   }
   QObject::connect(help, &QPushButton::clicked, dialog,
-                   [dialog, show = host.digitize.showHelp, topic] { show(dialog, topic); });
+                   [dialog, show, topic] { show(dialog, topic); });
 }
 
 void badNumber(QWidget* owner, QLineEdit* field, const QString& what) {

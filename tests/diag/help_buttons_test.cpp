@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "align/dialogs/alignment_dialogs.h"
 #include "app/app_state.h"
 #include "app/buffer_window.h"
 #include "app/main_window.h"
@@ -131,7 +132,27 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
     diag::TerminalDialog terminal(window->engine(), state.link, window.get());
     platform::runDialog(terminal);
   }
-  EXPECT_EQ(shown, (std::vector<int>{1017, 1026, 1027, 1028, 1012, 1013, 1029}));
+  {
+    // The alignment set-up dialogs, with the host the alignment commands give them.
+    AlignmentHost host;
+    host.engine = &window->engine();
+    host.settings = &state.settings;
+    host.link = &state.link;
+    host.buttons = &state.buttons;
+    host.recoveryFolder = sandbox.path() + QLatin1Char('/');
+    ScriptedDialogs dialogs;
+    for (int topic : {1004, 1005, 1002, 1003}) dialogs.then(helpThenClose(topic));
+    KeyInDialog keyIn(window.get(), host);
+    platform::runDialog(keyIn);
+    DatumDialog datum(window.get(), host);
+    platform::runDialog(datum);
+    PlaneSetupDialog planeLinePoint(window.get(), host, PlaneSetupDialog::Kind::planeLinePoint);
+    platform::runDialog(planeLinePoint);
+    PlaneSetupDialog threePlane(window.get(), host, PlaneSetupDialog::Kind::threePlane);
+    platform::runDialog(threePlane);
+  }
+  EXPECT_EQ(shown,
+            (std::vector<int>{1017, 1026, 1027, 1028, 1012, 1013, 1029, 1004, 1005, 1002, 1003}));
 }
 
 }  // namespace
