@@ -88,7 +88,13 @@ ManualViewer::ManualViewer(QWidget* parent) : QMainWindow(parent) {
   resize(900, 700);
 }
 
-ManualViewer::~ManualViewer() = default;
+// The document and the navigator are children that outlive this part of the
+// object: their last signals (the page count falling to zero as the document
+// closes) must not reach a viewer that is already being torn down.
+ManualViewer::~ManualViewer() {
+  disconnect(document_, nullptr, this, nullptr);
+  disconnect(view_->pageNavigator(), nullptr, this, nullptr);
+}
 
 void ManualViewer::buildToolBar() {
   QToolBar* bar = addToolBar(QStringLiteral("Manual"));
