@@ -6,7 +6,7 @@
 
 #include "capture/button_targets.h"
 #include "capture/capture_state.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "files/data_file.h"
 #include "files/printer_selection.h"

@@ -81,8 +81,13 @@ void BufferToolbar::paintEvent(QPaintEvent*) {
                    field.top() + metrics.ascent(), label);
 }
 
-BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* parent)
-    : QWidget(parent), state_(state), dataFile_(dataFile) {
+BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, PositionReaders& readers,
+                           QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      dataFile_(dataFile),
+      singlePoint_(state.settings, state.capture, state.dataBuffer, state.bufferLock, dataFile,
+                   readers, *this) {
   // A new buffer is a new, untitled file.
   dataFile_.resetState();
   state_.capture = CaptureState{};
@@ -90,7 +95,7 @@ BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* 
   setWindowTitle(res::loadText(160));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  const WindowRect& r = state_.settings.fileWindowRect;
+  const WindowRect& r = state_.settings.windows.fileWindowRect;
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
   if (width >= 101 && height >= 28)
@@ -118,8 +123,8 @@ BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* 
   connect(toolbar_->remarkButton, &QPushButton::clicked, this, &BufferWindow::remarkCommand);
 
   counterFont_ = boldArial(37);
-  if (state_.settings.collectionMode == 0 &&
-      state_.settings.certificationMode != certificationSphereToSphere) {
+  if (state_.settings.modes.collectionMode == CollectionMode::singlePoint &&
+      state_.settings.modes.certificationMode != CertificationMode::sphereToSphere) {
     takeButtons();
   }
   applyBufferLayout();
@@ -145,7 +150,7 @@ QLineEdit* BufferWindow::nextIndexField() {
 QFont BufferWindow::editFont() const {
   // The edit font is asked for by character width: EDIT_FONT_SIZE pixels wide,
   // as tall as the face's proportions make it.
-  const int width = std::max(1, state_.settings.bufferFontSize);
+  const int width = std::max(1, state_.settings.user.bufferFontSize);
   const QFont probe = platform::courierFont(100);
   const int probeWidth = std::max(1, QFontMetrics(probe).averageCharWidth());
   QFont font = platform::courierFont(std::max(1, width * 100 / probeWidth));
@@ -168,37 +173,36 @@ void BufferWindow::setNextIndex(uint32_t value, bool focus) {
   }
 }
 
-bool BufferWindow::singlePointWithoutTest() const {
-  return state_.settings.collectionMode == 0 &&
-         state_.settings.certificationMode == certificationNone;
+QString BufferWindow::nextIndexText() const {
+  return toolbar_->nextIndexField->text();
 }
 
 void BufferWindow::followReadout() {
   SettingsRecord& s = state_.settings;
-  if (s.captureFollow && s.collectionMode == 0) {
-    s.captureXyz = s.droXyz;
-    s.captureAbc = s.droAbc;
-    s.captureIjk = s.droIjk;
+  if (s.user.captureFollow && s.modes.collectionMode == CollectionMode::singlePoint) {
+    s.user.captureXyz = s.user.droXyz;
+    s.user.captureAbc = s.user.droAbc;
+    s.user.captureIjk = s.user.droIjk;
   }
 }
 
 int BufferWindow::captureRows() const {
   const SettingsRecord& s = state_.settings;
-  return (s.captureXyz != 0) + (s.captureAbc != 0) + (s.captureIjk != 0);
+  return (s.user.captureXyz != 0) + (s.user.captureAbc != 0) + (s.user.captureIjk != 0);
 }
 
 int BufferWindow::headerBandHeight() const {
   const SettingsRecord& s = state_.settings;
-  switch (s.certificationMode) {
-    case certificationBallBar:
-    case certificationStepGauge:
+  switch (s.modes.certificationMode) {
+    case CertificationMode::ballBar:
+    case CertificationMode::stepGauge:
       return kCaptureRowHeight;
-    case certificationSphereToSphere:
+    case CertificationMode::sphereToSphere:
       return 0;
     default:
       break;
   }
-  if (s.collectionMode != 0) return 0;
+  if (s.modes.collectionMode != CollectionMode::singlePoint) return 0;
   return kCaptureRowHeight * captureRows();
 }
 
@@ -212,20 +216,20 @@ void BufferWindow::applyBufferLayout() {
 }
 
 QString BufferWindow::statusLabel() const {
-  switch (state_.settings.certificationMode) {
-    case certificationBallBar:
+  switch (state_.settings.modes.certificationMode) {
+    case CertificationMode::ballBar:
       return res::loadText(296);
-    case certificationStepGauge:
+    case CertificationMode::stepGauge:
       return res::loadText(297);
-    case certificationSphereToSphere:
+    case CertificationMode::sphereToSphere:
       return res::loadText(298);
     default:
       break;
   }
-  switch (state_.settings.collectionMode) {
-    case 1:
+  switch (state_.settings.modes.collectionMode) {
+    case CollectionMode::stream:
       return res::loadText(294);
-    case 2:
+    case CollectionMode::lockedPlane:
       return res::loadText(295);
     default:
       return res::loadText(293);
@@ -267,14 +271,14 @@ void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
   bandFont.setPixelSize(fontHeight);
   const int natural = QFontMetrics(bandFont).averageCharWidth();
   if (natural > 0 && cw > 0) bandFont.setStretch(std::clamp(100 * cw / natural, 1, 4000));
-  if (!state_.capture.capturePending || !singlePointWithoutTest()) return;
+  if (!state_.capture.capturePending || !singlePoint_.singlePointWithoutTest()) return;
   if (!capture::valuesShown(state_.units)) return;
   painter.setFont(bandFont);
   painter.setPen(Qt::black);
   const int x0 = (width - 43 * cw) / 2;
   const int step = fontHeight + 3000 / std::max(1, width);
   const int ascent = QFontMetrics(bandFont).ascent();
-  const bool mm = s.unitFactor >= 25.0;
+  const bool mm = s.controller.unitFactor >= 25.0;
   const auto& p = state_.capture.capturedPoint;
   struct Row {
     bool on;
@@ -282,9 +286,9 @@ void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
     const char* format;
     int first;
   } rowsShown[] = {
-      {s.captureXyz != 0, "XYZ", mm ? "%c:%+010.3f     " : "%c:%+010.4f     ", 0},
-      {s.captureAbc != 0, "ABC", "%c:%+010.5f     ", 3},
-      {s.captureIjk != 0, "IJK", "%c:%+010.7f     ", 6},
+      {s.user.captureXyz != 0, "XYZ", mm ? "%c:%+010.3f     " : "%c:%+010.4f     ", 0},
+      {s.user.captureAbc != 0, "ABC", "%c:%+010.5f     ", 3},
+      {s.user.captureIjk != 0, "IJK", "%c:%+010.7f     ", 6},
   };
   int y = 5;
   for (const Row& row : rowsShown) {
@@ -308,7 +312,8 @@ void BufferWindow::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawLine(0, band, width(), band);
   drawStatusLine(painter, true);
-  if (state_.settings.collectionMode == 0) drawCaptureDisplay(painter, width(), band);
+  if (state_.settings.modes.collectionMode == CollectionMode::singlePoint)
+    drawCaptureDisplay(painter, width(), band);
 }
 
 void BufferWindow::resizeEvent(QResizeEvent* event) {
@@ -337,8 +342,8 @@ void BufferWindow::refreshBufferHeader() {
 void BufferWindow::onOutOfSpace() {
   if (outOfSpace_) return;
   SettingsRecord& s = state_.settings;
-  s.collectionMode = 0;
-  s.certificationMode = certificationNone;
+  s.modes.collectionMode = CollectionMode::singlePoint;
+  s.modes.certificationMode = CertificationMode::none;
   followReadout();
   takeButtons();
   applyBufferLayout();
@@ -367,10 +372,10 @@ void BufferWindow::destroyBuffer() {
     if (const auto* frame = qobject_cast<QMainWindow*>(parentWidget());
         frame && frame->centralWidget() == this)
       g.moveTopLeft(QPoint(0, 0));
-    state_.settings.fileWindowRect = {g.left(), g.top(), g.left() + g.width(),
-                                      g.top() + g.height()};
+    state_.settings.windows.fileWindowRect = {g.left(), g.top(), g.left() + g.width(),
+                                              g.top() + g.height()};
   }
-  if (registered_ && state_.settings.certificationMode != certificationSphereToSphere &&
+  if (registered_ && state_.settings.modes.certificationMode != CertificationMode::sphereToSphere &&
       state_.buttons.isCurrent(this))
     popButtonTarget(state_.buttons);
   registered_ = false;
@@ -381,50 +386,11 @@ void BufferWindow::destroyBuffer() {
 }
 
 void BufferWindow::onArmButtons(PositionSample& sample) {
-  // A box opened by an event (a failed automatic save, the out-of-space
-  // message) keeps the position requests going, so a further event can arrive
-  // inside it. It is dropped: taking the buffer lock again on this thread
-  // would lock the program up.
-  if (handlingButtons_) return;
-  handlingButtons_ = true;
-  {
-    std::lock_guard<std::mutex> lock(state_.bufferLock);
-    if (singlePointWithoutTest()) takeSinglePoint(sample);
-  }
-  handlingButtons_ = false;
-}
-
-void BufferWindow::takeSinglePoint(PositionSample& sample) {
-  if (outOfSpace_ || destroyed_) return;
-  CaptureState& capture = state_.capture;
-  if (sample.frontPressed) {
-    capture.capturedPoint = {sample.x, sample.y, sample.z, sample.a,       sample.b,      sample.c,
-                             sample.i, sample.j, sample.k, sample.option1, sample.option2};
-    capture.capturePending = true;
-    update();
-  }
-  if (!sample.backPressed || !capture.capturePending) return;
-  capture.capturePending = false;
-  update();
-  if (dataFile_.applyNextIndexField(nextIndexField()->text().left(10))) update();
-  const auto& p = capture.capturedPoint;
-  const files::PointValues values{p[0], p[1], p[2], p[3], p[4], p[5], p[9], p[10]};
-  switch (dataFile_.appendPoint(values)) {
-    case files::PointResult::Appended:
-      update();  // the status line shows the new count
-      setNextIndex(state_.dataBuffer.lastPointIndex + 1);
-      dataFile_.autoSaveIfDue();
-      break;
-    case files::PointResult::OutOfSpace:
-      if (!destroyed_) setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
-      break;
-    default:
-      break;
-  }
+  singlePoint_.onArmButtons(sample);
 }
 
 void BufferWindow::saveCommand() {
-  if (state_.settings.certificationMode != certificationNone) {
+  if (state_.settings.modes.certificationMode != CertificationMode::none) {
     requestClose();
     return;
   }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "capture/button_targets.h"
+#include "capture/single_point_capture.h"
 
 struct AppState;
 class QLineEdit;
@@ -38,10 +39,11 @@ class BufferToolbar : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
-class BufferWindow : public QWidget, public ButtonTarget {
+class BufferWindow : public QWidget, public ButtonTarget, private capture::CaptureView {
   Q_OBJECT
  public:
-  BufferWindow(AppState& state, files::DataFile& dataFile, QWidget* parent);
+  BufferWindow(AppState& state, files::DataFile& dataFile, PositionReaders& readers,
+               QWidget* parent);
   ~BufferWindow() override;
 
   files::BufferText* bufferText();
@@ -50,7 +52,7 @@ class BufferWindow : public QWidget, public ButtonTarget {
   BufferToolbar* toolbar() { return toolbar_; }
 
   // Shows value ("%u"); with focus the field gets the focus and its text is selected.
-  void setNextIndex(uint32_t value, bool focus = true);
+  void setNextIndex(uint32_t value, bool focus = true) override;
 
   // Height B of the capture display.
   int headerBandHeight() const;
@@ -76,9 +78,10 @@ class BufferWindow : public QWidget, public ButtonTarget {
   // Registers the window as the button target; its destruction removes it again.
   void takeButtons();
 
-  // Arm buttons (single-point capture without a test).
+  // Arm buttons: single-point capture without a test.
   void onArmButtons(PositionSample& sample) override;
-  void takeSinglePoint(PositionSample& sample);
+  // The single-point position task, registered by the main window.
+  capture::SinglePointCapture& singlePoint() { return singlePoint_; }
 
   // Toolbar commands.
   void saveCommand();
@@ -110,7 +113,11 @@ class BufferWindow : public QWidget, public ButtonTarget {
   QString statusLabel() const;
   void drawStatusLine(class QPainter& painter, bool withLabel);
   void drawCaptureDisplay(QPainter& painter, int width, int band);
-  bool singlePointWithoutTest() const;
+  // CaptureView.
+  QString nextIndexText() const override;
+  void repaintCapture() override { update(); }
+  bool destroyed() const override { return destroyed_; }
+  bool captureClosed() const override { return outOfSpace_ || destroyed_; }
   void followReadout();
   QFont editFont() const;
 
@@ -123,7 +130,7 @@ class BufferWindow : public QWidget, public ButtonTarget {
   bool outOfSpace_ = false;
   bool destroyed_ = false;
   bool registered_ = false;
-  bool handlingButtons_ = false;
   StatusLine statusLine_;
   std::vector<int> captureRowsY_;
+  capture::SinglePointCapture singlePoint_;
 };

@@ -5,9 +5,9 @@
 #include "app/readout_window.h"
 #include "build/build_mode_dialog.h"
 #include "capture/value_format.h"
-#include "config/about_box.h"
-#include "config/apply_settings.h"
-#include "config/general_settings_dialog.h"
+#include "config/dialogs/about_box.h"
+#include "config/dialogs/apply_settings.h"
+#include "config/dialogs/general_settings_dialog.h"
 #include "config/settings_file.h"
 #include "diag/manual_help.h"
 #include "files/print_data_file.h"
@@ -32,13 +32,15 @@
 
 namespace {
 
-// Commands greyed while the ball-bar or the step-gauge test runs.
-const std::set<int> kGreyedDuringTests = {147, 110, 150, 184, 120, 167, 121,
-                                          166, 101, 104, 189, 194, 195, 209};
+using res::MenuCommand;
 
-// Commands whose work is in this build; the others stay greyed.
-const std::set<int> kServedCommands = {120, 167, 121, 166, 135, 184, 185, 202, 146, 198, 212,
-                                       119, 162, 163, 164, 165, 193, 186, 188, 147, 176, 203};
+// Commands greyed while the ball-bar or the step-gauge test runs.
+const std::set<MenuCommand> kGreyedDuringTests = {
+    MenuCommand::singlePoint,   MenuCommand::stream,         MenuCommand::lockedPlane,
+    MenuCommand::print,         MenuCommand::newFile,        MenuCommand::open,
+    MenuCommand::save,          MenuCommand::saveAs,         MenuCommand::ballBar,
+    MenuCommand::stepGauge,     MenuCommand::sphereToSphere, MenuCommand::measureCircle,
+    MenuCommand::measureSphere, MenuCommand::measureDistance};
 
 }  // namespace
 
@@ -48,6 +50,9 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
       library_(library),
       engine_(std::make_unique<RequestEngine>(library, state.settings, state.link, state.sample,
                                               state.units, state.faultLog)),
+      ballBarPolling_(*engine_),
+      stepGaugePolling_(*engine_),
+      sphereToSpherePolling_(*engine_),
       dataFile_(state.dataBuffer, state.settings, *this) {
   setWindowTitle(QStringLiteral("Main Window"));
   setWindowIcon(res::programIcon());
@@ -61,9 +66,10 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
   }
   for (QAction* action : menuBar()->findChildren<QAction*>()) {
     if (action->menu()) continue;
-    const int command = action->data().toInt();
+    const auto command = static_cast<MenuCommand>(action->data().toInt());
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
   }
+  registerCommands();
   qApp->installEventFilter(this);
   create();
 }
@@ -99,9 +105,13 @@ void MainWindow::create() {
   engine_->setWindow(this, this);
   // Every Help button opens the manual from now on.
   help_ = std::make_unique<diag::ManualHelp>(*engine_, state_.link);
+  PositionTasks& tasks = engine_->tasks();
+  tasks.add(TaskSlot::ballBar, &ballBarPolling_);
+  tasks.add(TaskSlot::stepGauge, &stepGaugePolling_);
+  tasks.add(TaskSlot::sphereToSphere, &sphereToSpherePolling_);
 
   // 4. The readout.
-  if (state_.settings.readoutOn) createReadout();
+  if (state_.settings.user.readoutOn) createReadout();
   // 5. The buffer window with its header line and the Next Index field.
   dataFile_.newDataFile();
   // 7. Control of the arm.
@@ -114,7 +124,7 @@ void MainWindow::create() {
 }
 
 void MainWindow::placeFromSettings() {
-  const WindowRect& r = state_.settings.mainWindowRect;
+  const WindowRect& r = state_.settings.windows.mainWindowRect;
   int width = r.right - r.left;
   if (width < 101) width = 100;
   int height = r.bottom - r.top;
@@ -128,116 +138,96 @@ void MainWindow::placeFromSettings() {
   setGeometry(left, top, width, height);
 }
 
-bool MainWindow::servesCommand(int command) const {
-  return kServedCommands.count(command) != 0;
+// The commands this build serves: one row per command, the handler beside it.
+// A command without a row stays greyed.
+void MainWindow::registerCommands() {
+  auto row = [this](MenuCommand command, std::function<void()> handler) {
+    commands_[command] = std::move(handler);
+  };
+  row(MenuCommand::newFile, [this] { dataFile_.newDataFile(); });
+  row(MenuCommand::open, [this] { openCommand(); });
+  row(MenuCommand::save, [this] { dataFile_.saveDataFile(); });
+  row(MenuCommand::saveAs, [this] { dataFile_.saveDataFileAs(); });
+  row(MenuCommand::translate, [this] { translateCommand(); });
+  row(MenuCommand::print, [this] { printCommand(); });
+  row(MenuCommand::printSetup, [this] {
+    const bool wasOnline = engine_->releaseArm();
+    files::printSetup(state_.printer);
+    engine_->retakeArm(wasOnline);
+  });
+  row(MenuCommand::exit, [this] { close(); });
+  row(MenuCommand::configuration, [this] { configurationCommand(); });
+  row(MenuCommand::commSettings, [this] { engine_->openCommSettings(); });
+  row(MenuCommand::about,
+      [this] { config::runAboutBox(this, state_.settings, state_.link.online, library_); });
+  row(MenuCommand::closeCommsOutOfFocus, [this] {
+    state_.settings.user.closeCommsOutOfFocus = !state_.settings.user.closeCommsOutOfFocus;
+  });
+  row(MenuCommand::resetController, [this] { engine_->resetController(); });
+  row(MenuCommand::readoutOn, [this] {
+    if (readout_) {
+      state_.settings.user.readoutOn = 0;
+      destroyReadout();
+    } else if (createReadout()) {
+      state_.settings.user.readoutOn = 1;
+    }
+  });
+  row(MenuCommand::readoutXyz, [this] { toggleRowGroup(0); });
+  row(MenuCommand::readoutAbc, [this] { toggleRowGroup(1); });
+  row(MenuCommand::readoutIjk, [this] { toggleRowGroup(2); });
+  row(MenuCommand::readoutList, [this] { toggleRowGroup(3); });
+  row(MenuCommand::remark, [this] {
+    if (buffer_) buffer_->remarkCommand();
+  });
+  row(MenuCommand::lockAngles,
+      [this] { state_.settings.modes.lockAngles = !state_.settings.modes.lockAngles; });
+  row(MenuCommand::singlePoint, [this] { singlePointCommand(); });
+  row(MenuCommand::build, [this] {
+    build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons});
+  });
+}
+
+bool MainWindow::servesCommand(MenuCommand command) const {
+  return commands_.count(command) != 0;
 }
 
 void MainWindow::updateMenuState() {
   const SettingsRecord& s = state_.settings;
+  const CertificationMode test = s.modes.certificationMode;
   const bool testRunning =
-      s.certificationMode == certificationBallBar || s.certificationMode == certificationStepGauge;
-  auto check = [this](int command, bool on) {
+      test == CertificationMode::ballBar || test == CertificationMode::stepGauge;
+  auto check = [this](MenuCommand command, bool on) {
     if (QAction* a = res::menuAction(menuBar(), command)) a->setChecked(on);
   };
-  check(212, s.closeCommsOutOfFocus != 0);
-  check(162, s.readoutOn != 0);
-  check(163, s.droXyz != 0);
-  check(164, s.droAbc != 0);
-  check(165, s.droIjk != 0);
-  check(193, readout_ && readout_->groupOn(3));
-  check(147, s.collectionMode == 0);
-  check(110, s.collectionMode == 1);
-  check(150, s.collectionMode == 2);
-  check(188, s.lockAngles != 0);
+  check(MenuCommand::closeCommsOutOfFocus, s.user.closeCommsOutOfFocus != 0);
+  check(MenuCommand::readoutOn, s.user.readoutOn != 0);
+  check(MenuCommand::readoutXyz, s.user.droXyz != 0);
+  check(MenuCommand::readoutAbc, s.user.droAbc != 0);
+  check(MenuCommand::readoutIjk, s.user.droIjk != 0);
+  check(MenuCommand::readoutList, readout_ && readout_->groupOn(3));
+  check(MenuCommand::singlePoint, s.modes.collectionMode == CollectionMode::singlePoint);
+  check(MenuCommand::stream, s.modes.collectionMode == CollectionMode::stream);
+  check(MenuCommand::lockedPlane, s.modes.collectionMode == CollectionMode::lockedPlane);
+  check(MenuCommand::lockAngles, s.modes.lockAngles != 0);
 
   for (QAction* action : menuBar()->findChildren<QAction*>()) {
     if (action->menu()) continue;
-    const int command = action->data().toInt();
+    const auto command = static_cast<MenuCommand>(action->data().toInt());
     bool enabled = servesCommand(command);
     if (enabled && testRunning && kGreyedDuringTests.count(command)) enabled = false;
-    if (command == 193) enabled = enabled && s.certificationMode == certificationBallBar;
+    // LST is offered only while the ball-bar test runs.
+    if (command == MenuCommand::readoutList)
+      enabled = enabled && test == CertificationMode::ballBar;
     action->setEnabled(enabled);
   }
 }
 
-void MainWindow::runCommand(int command) {
-  switch (command) {
-    case 120:
-      dataFile_.newDataFile();
-      break;
-    case 167:
-      openCommand();
-      break;
-    case 121:
-      dataFile_.saveDataFile();
-      break;
-    case 166:
-      dataFile_.saveDataFileAs();
-      break;
-    case 135:
-      translateCommand();
-      break;
-    case 184:
-      printCommand();
-      break;
-    case 185: {
-      const bool wasOnline = engine_->releaseArm();
-      files::printSetup(state_.printer);
-      engine_->retakeArm(wasOnline);
-      break;
-    }
-    case 202:
-      close();
-      break;
-    case 146:
-      configurationCommand();
-      break;
-    case 198:
-      engine_->openCommSettings();
-      break;
-    case 203:
-      config::runAboutBox(this, state_.settings, state_.link.online, library_);
-      break;
-    case 212:
-      state_.settings.closeCommsOutOfFocus = !state_.settings.closeCommsOutOfFocus;
-      break;
-    case 119:
-      engine_->resetController();
-      break;
-    case 162:
-      if (readout_) {
-        state_.settings.readoutOn = 0;
-        destroyReadout();
-      } else if (createReadout()) {
-        state_.settings.readoutOn = 1;
-      }
-      break;
-    case 163:
-      toggleRowGroup(0);
-      break;
-    case 164:
-      toggleRowGroup(1);
-      break;
-    case 165:
-      toggleRowGroup(2);
-      break;
-    case 193:
-      toggleRowGroup(3);
-      break;
-    case 186:
-      if (buffer_) buffer_->remarkCommand();
-      break;
-    case 188:
-      state_.settings.lockAngles = !state_.settings.lockAngles;
-      break;
-    case 147:
-      singlePointCommand();
-      break;
-    case 176:
-      build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons});
-      break;
-    default:
-      break;
+void MainWindow::runCommand(MenuCommand command) {
+  const auto it = commands_.find(command);
+  if (it != commands_.end()) {
+    // A copy: the handler may run nested loops that register commands.
+    const std::function<void()> handler = it->second;
+    handler();
   }
   updateMenuState();
 }
@@ -267,8 +257,8 @@ void MainWindow::configurationCommand() {
 
 void MainWindow::useUnits(bool millimetres) {
   SettingsRecord working = state_.settings;
-  working.unitLabel = std::string_view(millimetres ? "mm" : "\" ");
-  working.unitFactor = millimetres ? 25.4 : 1.0;
+  working.controller.unitLabel = std::string_view(millimetres ? "mm" : "\" ");
+  working.controller.unitFactor = millimetres ? 25.4 : 1.0;
   config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
                                        state_.units,    state_.capture, state_.dataBuffer,
                                        &dataFile_,      this,           {}};
@@ -304,7 +294,7 @@ void MainWindow::toggleRowGroup(int group) {
     readout_->toggleGroup(group);
   } else {
     SettingsRecord& s = state_.settings;
-    int32_t* flags[] = {&s.droXyz, &s.droAbc, &s.droIjk};
+    int32_t* flags[] = {&s.user.droXyz, &s.user.droAbc, &s.user.droIjk};
     if (group < 3) *flags[group] = !*flags[group];
   }
   if (buffer_) buffer_->applyBufferLayout();
@@ -312,15 +302,15 @@ void MainWindow::toggleRowGroup(int group) {
 
 void MainWindow::singlePointCommand() {
   SettingsRecord& s = state_.settings;
-  if (buffer_ && (s.certificationMode == certificationBallBar ||
-                  s.certificationMode == certificationStepGauge))
+  if (buffer_ && (s.modes.certificationMode == CertificationMode::ballBar ||
+                  s.modes.certificationMode == CertificationMode::stepGauge))
     buffer_->requestClose();
-  s.collectionMode = 0;
-  s.certificationMode = certificationNone;
-  if (s.captureFollow) {
-    s.captureXyz = s.droXyz;
-    s.captureAbc = s.droAbc;
-    s.captureIjk = s.droIjk;
+  s.modes.collectionMode = CollectionMode::singlePoint;
+  s.modes.certificationMode = CertificationMode::none;
+  if (s.user.captureFollow) {
+    s.user.captureXyz = s.user.droXyz;
+    s.user.captureAbc = s.user.droAbc;
+    s.user.captureIjk = s.user.droIjk;
   }
   if (buffer_) {
     buffer_->takeButtons();
@@ -366,7 +356,7 @@ bool MainWindow::createReadout() {
   readout_ = new ReadoutWindow(state_.settings, std::move(source), this);
   connect(readout_, &ReadoutWindow::closedByUser, this, [this] {
     // Only the operator closing the readout switches it off.
-    state_.settings.readoutOn = 0;
+    state_.settings.user.readoutOn = 0;
     destroyReadout();
   });
   connect(readout_, &ReadoutWindow::groupToggled, this, [this] {
@@ -404,10 +394,14 @@ bool MainWindow::closeBufferWindow() {
 
 files::BufferText* MainWindow::createBufferWindow() {
   if (buffer_) return nullptr;
-  auto* buffer = new BufferWindow(state_, dataFile_, this);
+  auto* buffer = new BufferWindow(state_, dataFile_, *engine_, this);
   buffer_ = buffer;
-  connect(buffer, &BufferWindow::translateRequested, this, [this] { runCommand(135); });
-  connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer] {
+  capture::SinglePointCapture* singlePoint = &buffer->singlePoint();
+  engine_->tasks().add(TaskSlot::singlePoint, singlePoint);
+  connect(buffer, &BufferWindow::translateRequested, this,
+          [this] { runCommand(MenuCommand::translate); });
+  connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer, singlePoint] {
+    engine_->tasks().remove(TaskSlot::singlePoint, singlePoint);
     if (buffer_ == buffer) buffer_ = nullptr;
   });
   // The previous buffer window (if any) has already run its destruction and
@@ -447,9 +441,10 @@ void MainWindow::restoreButtons() {
 bool MainWindow::closingChecks(bool countSphereTest) {
   state_.exiting = true;
   if (buffer_) {
-    const int32_t mode = state_.settings.certificationMode;
-    const bool testRunning = mode == certificationBallBar || mode == certificationStepGauge ||
-                             (countSphereTest && mode == certificationSphereToSphere);
+    const CertificationMode mode = state_.settings.modes.certificationMode;
+    const bool testRunning = mode == CertificationMode::ballBar ||
+                             mode == CertificationMode::stepGauge ||
+                             (countSphereTest && mode == CertificationMode::sphereToSphere);
     if (testRunning) {
       if (!buffer_->requestClose()) return false;
     } else {
@@ -504,8 +499,8 @@ void MainWindow::destroyWindow() {
   // 2. A maximised or minimised window keeps the previous file.
   if (!isMaximized() && !isMinimized()) {
     const QRect g = geometry();
-    state_.settings.mainWindowRect = {g.left(), g.top(), g.left() + g.width(),
-                                      g.top() + g.height()};
+    state_.settings.windows.mainWindowRect = {g.left(), g.top(), g.left() + g.width(),
+                                              g.top() + g.height()};
     config::writeSettings(state_.settings);
   }
   emit destroyedWindow();
@@ -543,7 +538,7 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    runCommand(162);
+    runCommand(MenuCommand::readoutOn);
     return;
   }
   QMainWindow::mousePressEvent(event);

@@ -4,9 +4,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
+#include <map>
 #include <memory>
 
+#include "cert/certification_polling.h"
 #include "files/data_file.h"
+#include "resources/menu_commands.h"
 
 struct AppState;
 class BufferWindow;
@@ -43,11 +47,11 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void endSession();
 
   // Runs a menu command.
-  void runCommand(int command);
+  void runCommand(res::MenuCommand command);
   // Check marks and greying, as the menus open.
   void updateMenuState();
   // Commands this build serves; the others stay greyed.
-  bool servesCommand(int command) const;
+  bool servesCommand(res::MenuCommand command) const;
 
   // Opens the file named on the command line (start-up).
   void openCommandLineFile(const QString& path);
@@ -80,6 +84,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
 
  private:
   void create();
+  void registerCommands();
   void destroyWindow();
   bool closingChecks(bool countSphereTest);
   void toggleRowGroup(int group);
@@ -96,9 +101,14 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   CommLibrary& library_;
   std::unique_ptr<RequestEngine> engine_;
   std::unique_ptr<diag::ManualHelp> help_;
+  // The certification tests' polling, registered for the whole run.
+  cert::BallBarPolling ballBarPolling_;
+  cert::CertificationPolling stepGaugePolling_;
+  cert::CertificationPolling sphereToSpherePolling_;
   files::DataFile dataFile_;
   QPointer<BufferWindow> buffer_;
   QPointer<ReadoutWindow> readout_;
+  std::map<res::MenuCommand, std::function<void()>> commands_;
   bool heldOff_ = false;
   bool destroyed_ = false;
 };

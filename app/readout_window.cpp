@@ -39,7 +39,7 @@ ReadoutWindow::~ReadoutWindow() {
 }
 
 void ReadoutWindow::place() {
-  const WindowRect& r = settings_.droWindowRect;
+  const WindowRect& r = settings_.windows.droWindowRect;
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen ? screen->size() : QSize(640, 480);
   const int width = std::clamp(r.right - r.left, 50, std::max(50, screenSize.width()));
@@ -54,21 +54,21 @@ void ReadoutWindow::place() {
 
 void ReadoutWindow::storeRectangle() {
   const QRect g = geometry();
-  settings_.droWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  settings_.windows.droWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
 bool ReadoutWindow::millimetres() const {
-  return settings_.unitLabel.view().substr(0, 2) == "mm";
+  return settings_.controller.unitLabel.view().substr(0, 2) == "mm";
 }
 
 bool ReadoutWindow::groupOn(int group) const {
   switch (group) {
     case 0:
-      return settings_.droXyz != 0;
+      return settings_.user.droXyz != 0;
     case 1:
-      return settings_.droAbc != 0;
+      return settings_.user.droAbc != 0;
     case 2:
-      return settings_.droIjk != 0;
+      return settings_.user.droIjk != 0;
     default:
       return listOn_;
   }
@@ -77,19 +77,19 @@ bool ReadoutWindow::groupOn(int group) const {
 void ReadoutWindow::toggleGroup(int group) {
   switch (group) {
     case 0:
-      settings_.droXyz = !settings_.droXyz;
+      settings_.user.droXyz = !settings_.user.droXyz;
       break;
     case 1:
-      settings_.droAbc = !settings_.droAbc;
+      settings_.user.droAbc = !settings_.user.droAbc;
       break;
     case 2:
-      settings_.droIjk = !settings_.droIjk;
+      settings_.user.droIjk = !settings_.user.droIjk;
       break;
     default:
       listOn_ = !listOn_;
       break;
   }
-  settings_.listDisplay = listOn_;
+  settings_.user.listDisplay = listOn_;
   update();
 }
 
@@ -265,7 +265,8 @@ void ReadoutWindow::contextMenuEvent(QContextMenuEvent* event) {
     action->setCheckable(true);
     action->setChecked(groupOn(group));
     // LST only while the ball-bar test runs.
-    if (group == 3) action->setEnabled(settings_.certificationMode == certificationBallBar);
+    if (group == 3)
+      action->setEnabled(settings_.modes.certificationMode == CertificationMode::ballBar);
   }
   if (QAction* chosen = menu.exec(event->globalPos())) {
     const int group = static_cast<int>(

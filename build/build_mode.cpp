@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 
 namespace build {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "build/arrow_control.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "link/link_state.h"
 #include "platform/centre_window.h"
@@ -88,7 +88,8 @@ BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
   });
 
   const SettingsRecord& s = context_.settings;
-  session_.open(context_.sample, s.buildModeXyz, s.buildModeIjk, s.buildModePlane, *this);
+  session_.open(context_.sample, s.user.buildModeXyz, s.user.buildModeIjk, s.user.buildModePlane,
+                *this);
 
   timer_.setInterval(kRefreshMs);
   connect(&timer_, &QTimer::timeout, this, &BuildModeDialog::tick);
@@ -126,8 +127,8 @@ void BuildModeDialog::finish() {
 
 RefreshInput BuildModeDialog::refreshInput() const {
   RefreshInput input;
-  input.xyzTolerance = context_.settings.buildModeXyz;
-  input.ijkTolerance = context_.settings.buildModeIjk;
+  input.xyzTolerance = context_.settings.user.buildModeXyz;
+  input.ijkTolerance = context_.settings.user.buildModeIjk;
   input.online = context_.link.online;
   return input;
 }
@@ -153,7 +154,7 @@ void BuildModeDialog::loadFile() {
   request.title = res::loadText(textAclFile);
   request.filters = QStringList{QStringLiteral("Acl Files(*.acl)")};
   request.defaultExtension = QStringLiteral("ACL");
-  request.initialFolder = QString::fromLocal8Bit(context_.settings.dataPath.data());
+  request.initialFolder = QString::fromLocal8Bit(context_.settings.user.dataPath.data());
   QString path;
   for (;;) {
     const std::optional<QString> chosen = platform::openFile(this, request);
@@ -200,15 +201,15 @@ void BuildModeDialog::loadFile() {
 
 void BuildModeDialog::setupCommand() {
   SettingsRecord& s = context_.settings;
-  ToleranceDialog setup(this, s.buildModeXyz, s.buildModeIjk, session_.state().plane);
-  setControlText(ctl::toleranceXyz, tolerance64(s.buildModeXyz));
-  setControlText(ctl::toleranceIjk, tolerance64(s.buildModeIjk));
+  ToleranceDialog setup(this, s.user.buildModeXyz, s.user.buildModeIjk, session_.state().plane);
+  setControlText(ctl::toleranceXyz, tolerance64(s.user.buildModeXyz));
+  setControlText(ctl::toleranceIjk, tolerance64(s.user.buildModeIjk));
   if (platform::runDialog(setup) == 1) {
-    if (std::optional<float> xyz = setup.xyzTolerance()) s.buildModeXyz = *xyz;
-    if (std::optional<float> ijk = setup.ijkTolerance()) s.buildModeIjk = *ijk;
+    if (std::optional<float> xyz = setup.xyzTolerance()) s.user.buildModeXyz = *xyz;
+    if (std::optional<float> ijk = setup.ijkTolerance()) s.user.buildModeIjk = *ijk;
     const int plane = setup.plane().value_or(session_.state().plane);
-    session_.setupAccepted(s.buildModeXyz, s.buildModeIjk, plane, *this);
-    s.buildModePlane = plane;
+    session_.setupAccepted(s.user.buildModeXyz, s.user.buildModeIjk, plane, *this);
+    s.user.buildModePlane = plane;
   }
   ui_->lines->setFocus();
 }

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "platform/sound.h"
 
@@ -51,7 +51,7 @@ void dispatchButtons(ButtonTargetRegistry& registry, PositionSample& sample,
   sample.frontPressed = sample.front && !sample.previousFront;
   sample.previousBack = sample.back;
   sample.previousFront = sample.front;
-  if (settings.beepOnCapture) {
+  if (settings.user.beepOnCapture) {
     if (sample.frontPressed) platform::playSound(QStringLiteral("POINT_SND"));
     if (sample.backPressed) platform::playSound(QStringLiteral("LONG_SND"));
   }

@@ -29,7 +29,8 @@ bool millimetres(const Units& units) {
 }  // namespace
 
 Units unitsOf(const SettingsRecord& settings) {
-  return Units{settings.unitFactor, QString::fromLatin1(settings.unitLabel.c_str())};
+  return Units{settings.controller.unitFactor,
+               QString::fromLatin1(settings.controller.unitLabel.c_str())};
 }
 
 Units inchUnits() {

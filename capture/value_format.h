@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 
 struct SettingsRecord;
 

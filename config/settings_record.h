@@ -1,6 +1,10 @@
 // The one shared record of settings and controller-reported state. The
 // configuration dialogs copy it, edit the copy and hand it back; they compare
 // the copy with the shared record as a whole to see whether anything changed.
+// Its fields sit in groups by kind: what the user stores (the settings file and
+// the registry), what the controller reports, the modes of this session, and
+// the window rectangles. The settings file's keys are one table
+// (config/settings_keys.cpp).
 #pragma once
 
 #include <cstdint>
@@ -21,37 +25,27 @@ struct WindowRect {
   bool operator==(const WindowRect&) const = default;
 };
 
-// Certification tests that take over position polling.
-enum CertificationModeValue : int32_t {
-  certificationNone = 0,
-  certificationBallBar = 3,
-  certificationStepGauge = 4,
-  certificationSphereToSphere = 5,
+// DATA_COLLECTION_MODE; the values are the file's.
+enum class CollectionMode : int32_t { singlePoint = 0, stream = 1, lockedPlane = 2 };
+
+// The certification test that has taken over position polling, if any.
+enum class CertificationMode : int32_t {
+  none = 0,
+  ballBar = 3,
+  stepGauge = 4,
+  sphereToSphere = 5,
 };
 
-struct SettingsRecord {
-  // Units: "mm" with 25.4, or the inch mark and a blank ("\" ") with 1.0.
-  FixedText<8> unitLabel;
-  double unitFactor = 0.0;
+// TRIGGER_MODE: which position command polls (the values are the file's).
+enum class TriggerMode : int32_t { P = 0, K = 1, F = 2 };
 
-  // The controller's coordinate system as last reported: pose, system, inverse.
-  CurrentAlignment alignment;
-
-  // Tip offsets, current tip, tip errors, tip diameters (TIP_DIAMETER_1..4), probe name.
-  TipTable tipTable;
-
-  // Arm identity, all from the status reply.
-  FixedText<30> armSerial;        // at most 29 characters
-  FixedText<32> calibrationDate;  // at most 31 characters
-  int32_t controllerVersion = 0;  // e.g. 460 for 4.60; 100 when unknown
-  int32_t controllerOptions = 0;  // the option flags word of the status reply
-
+// The user's stored settings: the settings file's keys, the registry value and
+// the link timing the program keeps for itself.
+struct UserSettings {
   int32_t format = 0;                // FORMAT: last output format of the translation dialog
   FixedText<256> dataPath;           // DATA_PATH: folder of the last saved data file
   int32_t sound = 0;                 // SOUND: kept and written back
   int32_t beepOnCapture = 0;         // ALARM_SOUND
-  int32_t endStopWarning = 0;        // controller switch, from the status reply
-  int32_t controllerBeeps = 0;       // controller switch, from the status reply
   int32_t frontFrequency = 0;        // FREQ1, Hz
   int32_t backFrequency = 0;         // FREQ2, Hz
   int32_t port = 0;                  // PORT
@@ -62,18 +56,10 @@ struct SettingsRecord {
   int32_t linkTimeout = 0;           // link timing: 1000 ms
   int32_t linkTimeBase = 0;          // link timing: 50 ms, base of derived request time-outs
   int32_t closeCommsOutOfFocus = 0;  // registry "Close Communications With Focus"
-  int32_t auxSwitchActive = 0;       // from the controller
   int32_t optionPort = 0;            // OPTIONS_PORT
-  int32_t debouncePeriod = 0;        // milliseconds, from the controller
-  int32_t collectionMode = 0;  // DATA_COLLECTION_MODE: 0 single point, 1 stream, 2 locked plane
-  int32_t savedCollectionMode = 0;  // DATA_COLLECTION_MODE as read at start
-  float streamResolution = 0.0f;    // STREAM
-  int32_t autoSave = 0;             // AUTOSAVE: save every N points, 0 off
-  int32_t bufferFontSize = 0;       // EDIT_FONT_SIZE: 8, 10, 12 or 15 points
-  int32_t certificationMode = certificationNone;
-  int32_t triggerMode = 0;  // TRIGGER_MODE: 0 _P, 1 _K, 2 _F
-  int32_t requestedTriggerMode = 0;
-  int32_t lockAngles = 0;  // the Digitize menu's Lock Angles switch
+  float streamResolution = 0.0f;     // STREAM
+  int32_t autoSave = 0;              // AUTOSAVE: save every N points, 0 off
+  int32_t bufferFontSize = 0;        // EDIT_FONT_SIZE: 8, 10, 12 or 15 points
 
   // Locked-plane capture.
   CoordSystem userPlane;    // LOCKED_PLANE_VEC, LOCKED_PLANE_MAT1..3 (rotation columns)
@@ -100,9 +86,67 @@ struct SettingsRecord {
   float buildModeIjk = 0.0f;   // BUILD_MODE_IJK, direction tolerance
   int32_t buildModePlane = 0;  // BUILD_MODE_PLANE
 
+  bool operator==(const UserSettings&) const = default;
+};
+
+// What the controller reports (status, tip, period replies). A dialog's working
+// copy takes this group from the shared record field by field as it changes.
+struct ControllerState {
+  // Units: "mm" with 25.4, or the inch mark and a blank ("\" ") with 1.0.
+  FixedText<8> unitLabel;
+  double unitFactor = 0.0;
+
+  // The controller's coordinate system as last reported: pose, system, inverse.
+  CurrentAlignment alignment;
+
+  // Tip offsets, current tip, tip errors, tip diameters (TIP_DIAMETER_1..4), probe name.
+  TipTable tipTable;
+
+  // Arm identity, all from the status reply.
+  FixedText<30> armSerial;        // at most 29 characters
+  FixedText<32> calibrationDate;  // at most 31 characters
+  int32_t controllerVersion = 0;  // e.g. 460 for 4.60; 100 when unknown
+  int32_t controllerOptions = 0;  // the option flags word of the status reply
+
+  // Switches the controller reports.
+  int32_t endStopWarning = 0;   // from the status reply
+  int32_t controllerBeeps = 0;  // from the status reply
+  int32_t auxSwitchActive = 0;  // from the status reply and the period reply
+  int32_t debouncePeriod = 0;   // milliseconds, from the period reply
+
+  bool operator==(const ControllerState&) const = default;
+};
+
+// The modes of this session: how points are taken and who polls.
+struct SessionModes {
+  CollectionMode collectionMode = CollectionMode::singlePoint;       // DATA_COLLECTION_MODE
+  CollectionMode savedCollectionMode = CollectionMode::singlePoint;  // as read at start
+  CertificationMode certificationMode = CertificationMode::none;
+  TriggerMode triggerMode = TriggerMode::P;  // TRIGGER_MODE
+  TriggerMode requestedTriggerMode = TriggerMode::P;
+  int32_t lockAngles = 0;  // the Digitize menu's Lock Angles switch
+
+  bool operator==(const SessionModes&) const = default;
+};
+
+struct WindowRects {
   WindowRect mainWindowRect;  // MAIN_WINDOW_*
   WindowRect droWindowRect;   // DRO_WINDOW_*
   WindowRect fileWindowRect;  // FILE_WINDOW_*
 
+  bool operator==(const WindowRects&) const = default;
+};
+
+struct SettingsRecord {
+  UserSettings user;
+  ControllerState controller;
+  SessionModes modes;
+  WindowRects windows;
+
   bool operator==(const SettingsRecord&) const = default;
 };
+
+// A test mode that has taken over polling and the buffer window's layout.
+inline bool certificationRunning(const SettingsRecord& s) {
+  return s.modes.certificationMode != CertificationMode::none;
+}

@@ -1,5 +1,9 @@
 #include "config/settings_working_copy.h"
 
+#include <type_traits>
+
+#include "config/record_fields.h"
+
 namespace config {
 
 namespace {
@@ -12,44 +16,50 @@ bool take(T& copy, T& base, const T& shared) {
   return true;
 }
 
+// Every field of the group that the shared record changed since it was last
+// seen; the tip table is taken tip field by tip field, as the probe dialogs
+// edit some of them.
+template <typename Group>
+bool takeChangedFields(Group& copy, Group& base, const Group& shared) {
+  bool changed = false;
+  record_fields::forEachField(copy, base, shared, [&](auto& c, auto& b, const auto& s) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(c)>, TipTable>)
+      changed |= takeChangedFields(c, b, s);
+    else
+      changed |= take(c, b, s);
+  });
+  return changed;
+}
+
 }  // namespace
 
 bool SettingsWorkingCopy::refresh(const SettingsRecord& shared) {
-  SettingsRecord& c = copy_;
-  SettingsRecord& b = base_;
+  ControllerState& c = copy_.controller;
+  ControllerState& b = base_.controller;
+  const ControllerState& s = shared.controller;
   bool changed = false;
   // Units change together: label and factor are one setting.
-  if (shared.unitFactor != b.unitFactor || !(shared.unitLabel == b.unitLabel)) {
-    c.unitFactor = b.unitFactor = shared.unitFactor;
-    c.unitLabel = b.unitLabel = shared.unitLabel;
+  if (s.unitFactor != b.unitFactor || !(s.unitLabel == b.unitLabel)) {
+    c.unitFactor = b.unitFactor = s.unitFactor;
+    c.unitLabel = b.unitLabel = s.unitLabel;
     changed = true;
   }
-  changed |= take(c.alignment, b.alignment, shared.alignment);
-  TipTable& ct = c.tipTable;
-  TipTable& bt = b.tipTable;
-  const TipTable& st = shared.tipTable;
-  changed |= take(ct.tipOffsets, bt.tipOffsets, st.tipOffsets);
-  changed |= take(ct.currentTip, bt.currentTip, st.currentTip);
-  changed |= take(ct.currentTipError, bt.currentTipError, st.currentTipError);
-  changed |= take(ct.tipErrors, bt.tipErrors, st.tipErrors);
-  changed |= take(ct.probeName, bt.probeName, st.probeName);
-  changed |= take(c.armSerial, b.armSerial, shared.armSerial);
-  changed |= take(c.calibrationDate, b.calibrationDate, shared.calibrationDate);
-  changed |= take(c.controllerVersion, b.controllerVersion, shared.controllerVersion);
-  changed |= take(c.controllerOptions, b.controllerOptions, shared.controllerOptions);
-  changed |= take(c.endStopWarning, b.endStopWarning, shared.endStopWarning);
-  changed |= take(c.controllerBeeps, b.controllerBeeps, shared.controllerBeeps);
-  changed |= take(c.auxSwitchActive, b.auxSwitchActive, shared.auxSwitchActive);
-  changed |= take(c.debouncePeriod, b.debouncePeriod, shared.debouncePeriod);
+  changed |= takeChangedFields(c, b, s);
   // The link's own updates: port parameters in use, the trigger mode taken at
   // the next position request.
-  changed |= take(c.port, b.port, shared.port);
-  changed |= take(c.baud, b.baud, shared.baud);
-  changed |= take(c.parity, b.parity, shared.parity);
-  changed |= take(c.dataBits, b.dataBits, shared.dataBits);
-  changed |= take(c.stopBits, b.stopBits, shared.stopBits);
-  changed |= take(c.triggerMode, b.triggerMode, shared.triggerMode);
-  changed |= take(c.requestedTriggerMode, b.requestedTriggerMode, shared.requestedTriggerMode);
+  UserSettings& cu = copy_.user;
+  UserSettings& bu = base_.user;
+  const UserSettings& su = shared.user;
+  changed |= take(cu.port, bu.port, su.port);
+  changed |= take(cu.baud, bu.baud, su.baud);
+  changed |= take(cu.parity, bu.parity, su.parity);
+  changed |= take(cu.dataBits, bu.dataBits, su.dataBits);
+  changed |= take(cu.stopBits, bu.stopBits, su.stopBits);
+  SessionModes& cm = copy_.modes;
+  SessionModes& bm = base_.modes;
+  const SessionModes& sm = shared.modes;
+  changed |= take(cm.triggerMode, bm.triggerMode, sm.triggerMode);
+  changed |= take(cm.requestedTriggerMode, bm.requestedTriggerMode, sm.requestedTriggerMode);
   return changed;
 }
 

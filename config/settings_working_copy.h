@@ -19,7 +19,8 @@ class SettingsWorkingCopy {
   SettingsRecord& copy() { return copy_; }
   const SettingsRecord& copy() const { return copy_; }
 
-  // Takes the controller-reported fields that changed in the shared record
+  // Takes the controller-reported fields (the whole controller group) and the
+  // link's port and trigger updates that changed in the shared record
   // since the copy was made (or last refreshed). Returns true when any did.
   bool refresh(const SettingsRecord& shared);
 

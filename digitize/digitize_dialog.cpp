@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <new>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "digitize/digitize_picture_widget.h"
 #include "platform/help_request.h"
 #include "platform/message_box.h"

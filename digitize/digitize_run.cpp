@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "resources/string_table.h"
 
 namespace {

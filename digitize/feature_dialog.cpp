@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "digitize/digitize_setup.h"
 #include "platform/centre_window.h"
@@ -17,17 +17,18 @@ namespace {
 constexpr int kTextFeature = 217;
 
 double unitFactorOf(const FeatureHost& host) {
-  return host.settings != nullptr && host.settings->unitFactor > 1.0 ? host.settings->unitFactor
-                                                                     : 1.0;
+  return host.settings != nullptr && host.settings->controller.unitFactor > 1.0
+             ? host.settings->controller.unitFactor
+             : 1.0;
 }
 
 std::string unitLabelOf(const FeatureHost& host) {
-  return host.settings != nullptr ? host.settings->unitLabel.str() : std::string("\" ");
+  return host.settings != nullptr ? host.settings->controller.unitLabel.str() : std::string("\" ");
 }
 
 double tipRadiusOf(const FeatureHost& host) {
   if (host.settings == nullptr) return 0.0;
-  const TipTable& tips = host.settings->tipTable;
+  const TipTable& tips = host.settings->controller.tipTable;
   if (tips.currentTip < 0 || tips.currentTip >= static_cast<int>(tips.tipDiameters.size()))
     return 0.0;
   return tipRadius(tips.tipDiameters[std::size_t(tips.currentTip)], unitFactorOf(host));

@@ -41,7 +41,7 @@ QString latin1(const char* text) {
 // or the user's documents folder before any was saved (the program's current
 // folder means nothing to the operator).
 QString dialogFolder(const SettingsRecord& settings) {
-  const QString dataPath = latin1(settings.dataPath.c_str());
+  const QString dataPath = latin1(settings.user.dataPath.c_str());
   if (!dataPath.isEmpty()) return dataPath;
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return QFileInfo(documents).isDir() ? documents : QDir::homePath();
@@ -69,7 +69,7 @@ void DataFile::resetState() {
 }
 
 bool DataFile::inTest() const {
-  return settings_.certificationMode != certificationNone;
+  return settings_.modes.certificationMode != CertificationMode::none;
 }
 
 QString DataFile::bufferCaption() const {
@@ -277,8 +277,8 @@ bool DataFile::writeDataFile() {
 
 void DataFile::updateDataPath() {
   const QString folder = platform::folderOf(state_.dataFileName);
-  if (folder == latin1(settings_.dataPath.c_str())) return;
-  settings_.dataPath = folder.toLatin1().toStdString();
+  if (folder == latin1(settings_.user.dataPath.c_str())) return;
+  settings_.user.dataPath = folder.toLatin1().toStdString();
   config::writeSettings(settings_);
 }
 
@@ -337,7 +337,7 @@ PointResult DataFile::appendPoint(const PointValues& values, const QString& rema
 }
 
 bool DataFile::autoSaveIfDue() {
-  const int32_t every = settings_.autoSave;
+  const int32_t every = settings_.user.autoSave;
   if (autoSaving_ || every <= 0) return false;
   if (uint64_t(state_.lastPointIndex) < uint64_t(state_.autoSaveMark) + uint64_t(every))
     return false;

@@ -9,7 +9,7 @@ namespace files {
 namespace {
 
 QString unitLabelOf(const SettingsRecord& settings) {
-  return QString::fromLatin1(settings.unitLabel.c_str());
+  return QString::fromLatin1(settings.controller.unitLabel.c_str());
 }
 
 // White space as the C locale sees it.
@@ -34,15 +34,15 @@ QString headerLine(const QString& unitLabel, bool optionPort) {
 }
 
 QString headerLineFor(const SettingsRecord& settings) {
-  switch (settings.certificationMode) {
-    case certificationBallBar:
-    case certificationSphereToSphere:
+  switch (settings.modes.certificationMode) {
+    case CertificationMode::ballBar:
+    case CertificationMode::sphereToSphere:
       return QString();
-    case certificationStepGauge:
+    case CertificationMode::stepGauge:
       return QStringLiteral("Index     X") + unitLabelOf(settings) +
              QStringLiteral("    Accumulated Error  Increment Error");
     default:
-      return headerLine(unitLabelOf(settings), settings.optionPort != 0);
+      return headerLine(unitLabelOf(settings), settings.user.optionPort != 0);
   }
 }
 
@@ -64,7 +64,8 @@ QString pointLine(uint32_t index, const PointValues& v, bool millimetres, bool o
 }
 
 QString pointLineFor(uint32_t index, const PointValues& values, const SettingsRecord& settings) {
-  return pointLine(index, values, isMillimetres(settings.unitFactor), settings.optionPort != 0);
+  return pointLine(index, values, isMillimetres(settings.controller.unitFactor),
+                   settings.user.optionPort != 0);
 }
 
 QString remarkLine(uint32_t index, const QString& text) {

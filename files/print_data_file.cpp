@@ -239,10 +239,10 @@ bool printFile(PrinterSelection& selection, const QString& path, QWidget* owner,
 bool printDataFile(PrinterSelection& selection, const SettingsRecord& settings,
                    const QString& dataFileName, const BufferText* buffer, QWidget* editWindow,
                    const PrintOptions& options) {
-  const bool testReport = settings.certificationMode == certificationBallBar ||
-                          settings.certificationMode == certificationStepGauge ||
-                          settings.certificationMode == certificationSphereToSphere;
-  if (settings.collectionMode == 0 && testReport && buffer)
+  const bool testReport = settings.modes.certificationMode == CertificationMode::ballBar ||
+                          settings.modes.certificationMode == CertificationMode::stepGauge ||
+                          settings.modes.certificationMode == CertificationMode::sphereToSphere;
+  if (settings.modes.collectionMode == CollectionMode::singlePoint && testReport && buffer)
     return printBufferText(selection, *buffer, dataFileName, options);
 
   platform::FileRequest request;
@@ -253,7 +253,7 @@ bool printDataFile(PrinterSelection& selection, const SettingsRecord& settings,
                   QStringLiteral("All Files(*.*)")};
   request.filterIndex = 0;
   request.initialName = dataFileName;
-  request.initialFolder = QString::fromLatin1(settings.dataPath.c_str());
+  request.initialFolder = QString::fromLatin1(settings.user.dataPath.c_str());
   request.mustExist = true;
   const std::optional<QString> path = platform::openFile(editWindow, request);
   if (!path) return false;

@@ -89,7 +89,9 @@ TranslateDialog::TranslateDialog(QWidget* owner, SettingsRecord& settings,
       settings_(settings) {
   ui_->setupUi(this);
   result_.status = TranslateStatus::Cancelled;
-  format_ = settings_.format >= 0 && settings_.format < translateFormatCount ? settings_.format : 0;
+  format_ = settings_.user.format >= 0 && settings_.user.format < translateFormatCount
+                ? settings_.user.format
+                : 0;
 
   if (!dataFileName.isEmpty()) {
     ui_->input->setText(withVrnExtension(dataFileName));
@@ -146,7 +148,7 @@ void TranslateDialog::browseInput() {
   request.title = kBrowseTitle;
   request.filters = QStringList{QStringLiteral("Vrn Files(*.vrn)")};
   request.defaultExtension = QStringLiteral("VRN");
-  request.initialFolder = QString::fromLatin1(settings_.dataPath.c_str());
+  request.initialFolder = QString::fromLatin1(settings_.user.dataPath.c_str());
   request.mustExist = true;
   QString chosen;
   for (;;) {
@@ -232,8 +234,8 @@ void TranslateDialog::onOk() {
                              platform::MB_YESNO | platform::MB_DEFBUTTON2);
     if (replace != platform::IDYES) return;
   }
-  if (format_ != settings_.format) {
-    settings_.format = format_;
+  if (format_ != settings_.user.format) {
+    settings_.user.format = format_;
     config::writeSettings(settings_);
   }
 
@@ -242,7 +244,7 @@ void TranslateDialog::onOk() {
   request.inputPath = input;
   request.outputPath = output;
   request.format = static_cast<TranslateFormat>(format_);
-  request.unitFactor = settings_.unitFactor;
+  request.unitFactor = settings_.controller.unitFactor;
   result_ = translateDataFile(request, *progress_);
   if (!result_.message.isEmpty())
     platform::messageBox(this, result_.message, result_.caption,

@@ -81,7 +81,7 @@ class TranslateDialog : public QDialog {
 
 // Runs the dialog (centred, modal, through platform::runDialog). 1 when a
 // translation ran to its end, 2 otherwise (Cancel, a failure, a cancelled run).
-// OK stores a changed format in settings.format and writes the settings file.
+// OK stores a changed format in settings.user.format and writes the settings file.
 int runTranslateDialog(QWidget* owner, SettingsRecord& settings, const QString& dataFileName);
 
 }  // namespace files

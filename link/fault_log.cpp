@@ -27,8 +27,8 @@ QByteArray formatFaultLogEntry(const FaultLog& log, const SettingsRecord& settin
       date.month(), date.day(), date.year() % 100, time.hour(), time.minute(), time.second());
   entry += line;
   std::snprintf(line, sizeof line, ", ARM: %s, CALIBRATED: %s, VERSION: %3.2f\r\n",
-                settings.armSerial.c_str(), settings.calibrationDate.c_str(),
-                settings.controllerVersion / 100.0);
+                settings.controller.armSerial.c_str(), settings.controller.calibrationDate.c_str(),
+                settings.controller.controllerVersion / 100.0);
   entry += line;
   for (const FaultRecord& record : log.faultRecords) {
     const uint32_t first = record.values[0];

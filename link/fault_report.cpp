@@ -21,7 +21,8 @@ void RequestEngine::reportFault(QWidget* owner, int32_t status) {
     ~Guard() { flag = false; }
   } guard(faultShown_);
 
-  if (settings_.controllerVersion >= FaultLog::kFirstVersion) faultLog_.faultPending.set();
+  if (settings_.controller.controllerVersion >= FaultLog::kFirstVersion)
+    faultLog_.faultPending.set();
   const FaultInfo fault = decodeFault(status);
   if (fault.kind == FaultKind::none) return;
   const QString message = faultMessage(fault);
@@ -46,7 +47,7 @@ void RequestEngine::reportFault(QWidget* owner, int32_t status) {
 }
 
 void RequestEngine::pollFaultLog() {
-  if (settings_.controllerVersion < FaultLog::kFirstVersion) return;
+  if (settings_.controller.controllerVersion < FaultLog::kFirstVersion) return;
   if (faultLog_.collecting &&
       std::chrono::steady_clock::now() - faultLog_.collectionStart > FaultLog::kCollectionLimit) {
     // Replies that never came: give up on this one so logging goes on.
@@ -107,7 +108,7 @@ int RequestEngine::onFaultStatsReply(CompletedRequest& reply) {
 }
 
 void RequestEngine::writeFaultLogEntry() {
-  if (settings_.controllerVersion < FaultLog::kFirstVersion) return;
+  if (settings_.controller.controllerVersion < FaultLog::kFirstVersion) return;
   appendFaultLogEntry(faultLogPath(),
                       formatFaultLogEntry(faultLog_, settings_, QDateTime::currentDateTime()));
 }

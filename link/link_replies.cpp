@@ -56,7 +56,7 @@ int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand comm
     reportFault(ownerWidget_, *status);
   // The next request is on its way while this one is read.
   pollNext(window_.data());
-  const bool lockAngles = settings_.lockAngles != 0;
+  const bool lockAngles = settings_.modes.lockAngles != 0;
   PositionNumbers n;
   int fields = 0;
   if (!parsePositionNumbers(text, command, lockAngles, n, fields)) return -1;
@@ -69,7 +69,8 @@ int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand comm
   return 0;
 }
 
-int RequestEngine::onCertificationPositionReply(CompletedRequest& reply) {
+int RequestEngine::onCertificationPositionReply(
+    CompletedRequest& reply, const std::function<std::optional<float>()>& startX) {
   const std::string_view text = reply.reply();
   if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
     reportFault(ownerWidget_, *status);
@@ -78,8 +79,8 @@ int RequestEngine::onCertificationPositionReply(CompletedRequest& reply) {
   int fields = 0;
   if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) return -1;
   takePose(sample_, n, true);
-  if (hooks_.stepGaugeStartX)
-    if (const auto startX = hooks_.stepGaugeStartX()) sample_.x -= *startX;
+  if (startX)
+    if (const auto x = startX()) sample_.x -= *x;
   applyButtonsAndDirection();
   return 0;
 }
@@ -99,8 +100,8 @@ int RequestEngine::onBallBarReply(CompletedRequest& reply) {
 }
 
 int RequestEngine::onStatusReply(CompletedRequest& reply) {
-  const double unitBefore = settings_.unitFactor;
-  TipTable& tips = settings_.tipTable;
+  const double unitBefore = settings_.controller.unitFactor;
+  TipTable& tips = settings_.controller.tipTable;
 
   // Fields the reply does not hold keep their values; an unreadable version
   // counts as version 0.
@@ -108,17 +109,18 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   s.status = sample_.status;
   s.version = 0.0f;
   s.serialNumber = {};
-  std::memcpy(s.serialNumber.data(), settings_.armSerial.c_str(), settings_.armSerial.length());
+  std::memcpy(s.serialNumber.data(), settings_.controller.armSerial.c_str(),
+              settings_.controller.armSerial.length());
   s.calibrationDate = {};
-  std::memcpy(s.calibrationDate.data(), settings_.calibrationDate.c_str(),
-              settings_.calibrationDate.length());
-  s.optionFlags = settings_.controllerOptions;
-  s.unitFactor = settings_.unitFactor;
+  std::memcpy(s.calibrationDate.data(), settings_.controller.calibrationDate.c_str(),
+              settings_.controller.calibrationDate.length());
+  s.optionFlags = settings_.controller.controllerOptions;
+  s.unitFactor = settings_.controller.unitFactor;
   s.temperature = sample_.temperature;
   s.tipOffsets = tips.tipOffsets;
   s.currentTip = tips.currentTip;
   s.currentTipError = tips.currentTipError;
-  const PoseRecord& pose = settings_.alignment.pose;
+  const PoseRecord& pose = settings_.controller.alignment.pose;
   s.pose = {pose.x, pose.y, pose.z, pose.a, pose.b, pose.c};
   const int fields = parseStatusReply(reply.reply(), s);
 
@@ -131,46 +133,45 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   // A tip number outside 0..3 would index past the tip table: it is not taken.
   if (s.currentTip >= 0 && s.currentTip <= 3) tips.currentTip = s.currentTip;
   tips.currentTipError = s.currentTipError;
-  settings_.armSerial = std::string_view(s.serialNumber.data());
-  settings_.calibrationDate = std::string_view(s.calibrationDate.data());
-  setAlignmentPose(settings_.alignment,
+  settings_.controller.armSerial = std::string_view(s.serialNumber.data());
+  settings_.controller.calibrationDate = std::string_view(s.calibrationDate.data());
+  setAlignmentPose(settings_.controller.alignment,
                    PoseRecord{s.pose[0], s.pose[1], s.pose[2], s.pose[3], s.pose[4], s.pose[5]});
 
   const int32_t version = controllerVersionNumber(s.version);
   if (version < 101 || version > 999) {
-    settings_.controllerVersion = 100;
+    settings_.controller.controllerVersion = 100;
     return -1;
   }
-  settings_.controllerVersion = version;
+  settings_.controller.controllerVersion = version;
 
-  settings_.controllerOptions = s.optionFlags;
+  settings_.controller.controllerOptions = s.optionFlags;
   if (version == 101) {
-    settings_.auxSwitchActive = s.optionFlags;
+    settings_.controller.auxSwitchActive = s.optionFlags;
   } else {
-    settings_.auxSwitchActive = (s.optionFlags >> 15) & 1;
-    settings_.endStopWarning = (s.optionFlags >> 14) & 1;
-    settings_.controllerBeeps = (s.optionFlags >> 13) & 1;
+    settings_.controller.auxSwitchActive = (s.optionFlags >> 15) & 1;
+    settings_.controller.endStopWarning = (s.optionFlags >> 14) & 1;
+    settings_.controller.controllerBeeps = (s.optionFlags >> 13) & 1;
   }
 
   const double unit = s.unitFactor <= 25.0 ? 1.0 : 25.4;
-  settings_.unitFactor = unit;
+  settings_.controller.unitFactor = unit;
   if (unit != unitBefore) {
     units_.unitsChanged = true;
-    settings_.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
+    settings_.controller.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
     // The sample and the build-mode position tolerance are lengths: converted
     // in double precision, stored single.
-    for (float* v : {&sample_.x, &sample_.y, &sample_.z, &settings_.buildModeXyz})
+    for (float* v : {&sample_.x, &sample_.y, &sample_.z, &settings_.user.buildModeXyz})
       *v = static_cast<float>(unit == 1.0 ? double(*v) / 25.4 : double(*v) * 25.4);
     if (hooks_.repaintBuffer) hooks_.repaintBuffer();
   }
   units_.unitsChangePending = false;
 
-  applyProbeName(tips, tips.currentTip == 3 && hooks_.libraryProbeName ? hooks_.libraryProbeName()
-                                                                       : std::nullopt);
+  applyProbeName(tips, tips.currentTip == 3 && probe_ ? probe_->libraryProbeName() : std::nullopt);
   link_.titleInfo = QString::fromLatin1(tips.probeName.data());
 
   if (needsTipRounding(version)) {
-    roundTipValues(tips, settings_.unitFactor);
+    roundTipValues(tips, settings_.controller.unitFactor);
   } else if (version >= 470) {
     for (int tip = 0; tip < 4; ++tip) sendRequest(nullptr, cmd::tipQuery(tip), tipQueryHandler());
   }
@@ -189,18 +190,18 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
 
 int RequestEngine::onProbeThreadStatusReply(CompletedRequest& reply) {
   onStatusReply(reply);
-  if (hooks_.signalProbeReply) hooks_.signalProbeReply();
+  if (probe_) probe_->probeReplyArrived();
   return 0;
 }
 
 int RequestEngine::onPortParameterReply(CompletedRequest& reply) {
   PortParameters p;
   if (parsePortParameters(reply.reply(), p)) {
-    settings_.baud = p.baud;
+    settings_.user.baud = p.baud;
     // The record keeps 'n', 'e' or 'o'; controllers answer in either case.
-    settings_.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(p.parity)));
-    settings_.dataBits = p.dataBits;
-    settings_.stopBits = p.stopBits;
+    settings_.user.parity = static_cast<char>(std::tolower(static_cast<unsigned char>(p.parity)));
+    settings_.user.dataBits = p.dataBits;
+    settings_.user.stopBits = p.stopBits;
   }
   return 0;
 }
@@ -224,10 +225,10 @@ int RequestEngine::onFirstStatusReply(CompletedRequest&) {
 
 int RequestEngine::onTipQueryReply(CompletedRequest& reply) {
   TipReply tip;
-  if (parseTipQueryReply(reply.reply(), tip) && storeTipReply(settings_.tipTable, tip) &&
-      needsTipRounding(settings_.controllerVersion))
-    roundTipValues(settings_.tipTable, settings_.unitFactor);
-  if (hooks_.signalProbeReply) hooks_.signalProbeReply();
+  if (parseTipQueryReply(reply.reply(), tip) && storeTipReply(settings_.controller.tipTable, tip) &&
+      needsTipRounding(settings_.controller.controllerVersion))
+    roundTipValues(settings_.controller.tipTable, settings_.controller.unitFactor);
+  if (probe_) probe_->probeReplyArrived();
   return 0;
 }
 
@@ -249,4 +250,18 @@ ReplyHandler RequestEngine::tipQueryHandler() {
 
 ReplyHandler RequestEngine::acceptHandler() {
   return &RequestEngine::acceptReply;
+}
+
+ReplyHandler RequestEngine::positionReader(PositionCommand command) {
+  return [this, command](CompletedRequest& r) { return onPositionReply(r, command); };
+}
+
+ReplyHandler RequestEngine::certificationReader(std::function<std::optional<float>()> startX) {
+  return [this, startX = std::move(startX)](CompletedRequest& r) {
+    return onCertificationPositionReply(r, startX);
+  };
+}
+
+ReplyHandler RequestEngine::ballBarReader() {
+  return [this](CompletedRequest& r) { return onBallBarReply(r); };
 }

@@ -104,8 +104,9 @@ int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handle
   if (!link_.online) return 1;
   if (timeoutMs == 0 && replyLength != 0) {
     // A baud rate that is no rate at all is taken as the line's usual 9600.
-    const uint32_t baud = settings_.baud > 0 ? static_cast<uint32_t>(settings_.baud) : 9600u;
-    timeoutMs = replyLength * 8000u / baud + static_cast<uint32_t>(settings_.linkTimeBase);
+    const uint32_t baud =
+        settings_.user.baud > 0 ? static_cast<uint32_t>(settings_.user.baud) : 9600u;
+    timeoutMs = replyLength * 8000u / baud + static_cast<uint32_t>(settings_.user.linkTimeBase);
   }
   // Each send builds its own record, so another thread may send at the same time.
   ArmRequest record{};
@@ -147,50 +148,20 @@ int RequestEngine::outstandingPositionRequests() const {
 }
 
 void RequestEngine::pollNext(QObject* owner) {
-  settings_.triggerMode = settings_.requestedTriggerMode;
+  settings_.modes.triggerMode = settings_.modes.requestedTriggerMode;
   if (link_.pollingSuspended) return;
   {
     // One position request at a time, whoever asks.
     std::lock_guard lock(pendingMutex_);
     if (positionsInFlight_ > 0) return;
   }
-  const int trigger =
-      settings_.triggerMode >= 0 && settings_.triggerMode <= 2 ? settings_.triggerMode : 0;
-  static constexpr const CommandSpec* kByTrigger[3] = {&cmd::positionP, &cmd::positionK,
-                                                       &cmd::positionF};
-  static constexpr PositionCommand kKind[3] = {PositionCommand::P, PositionCommand::K,
-                                               PositionCommand::F};
-  const CommandSpec* command = kByTrigger[trigger];
-  ReplyHandler handler;
-  auto positionHandler = [this](PositionCommand kind) {
-    return [this, kind](CompletedRequest& r) { return onPositionReply(r, kind); };
-  };
-  switch (settings_.collectionMode) {
-    case 1:  // stream
-    case 2:  // locked plane
-      if (trigger == 2) {
-        handler = positionHandler(PositionCommand::F);
-      } else {
-        const ReplyHandler& own =
-            settings_.collectionMode == 1 ? hooks_.streamHandler : hooks_.lockedPlaneHandler;
-        handler = own ? own : positionHandler(kKind[trigger]);
-      }
-      break;
-    default:  // single point
-      if (settings_.certificationMode == certificationBallBar) {
-        command = &cmd::positionF;
-        handler = [this](CompletedRequest& r) { return onBallBarReply(r); };
-      } else if (settings_.certificationMode == certificationStepGauge ||
-                 settings_.certificationMode == certificationSphereToSphere) {
-        command = &cmd::positionP;
-        handler = [this](CompletedRequest& r) { return onCertificationPositionReply(r); };
-      } else {
-        handler = positionHandler(kKind[trigger]);
-      }
-      break;
-  }
-  send(owner, command->text, std::move(handler), command->replyLength, command->timeoutMs,
-       command->retries, true);
+  const TriggerMode trigger = settings_.modes.triggerMode;
+  PositionTask* task = tasks_.current(settings_.modes);
+  PositionRequest request =
+      task ? task->positionRequest(trigger) : triggerPositionRequest(*this, trigger);
+  const CommandSpec& command = request.command ? *request.command : positionCommandFor(trigger);
+  send(request.owner ? request.owner : owner, command.text, std::move(request.handler),
+       command.replyLength, command.timeoutMs, command.retries, true);
 }
 
 // ---------------------------------------------------------------- completions
@@ -291,14 +262,14 @@ int RequestEngine::requestControl() {
   if (library_.usesExForm()) {
     commSettings_ = CommSettings{};
     commSettings_.size = sizeof(CommSettings);
-    commSettings_.baud = settings_.baud;
-    commSettings_.dataBits = settings_.dataBits;
-    commSettings_.stopBits = settings_.stopBits;
-    commSettings_.port = settings_.port;
-    commSettings_.parity = static_cast<int32_t>(static_cast<unsigned char>(settings_.parity));
+    commSettings_.baud = settings_.user.baud;
+    commSettings_.dataBits = settings_.user.dataBits;
+    commSettings_.stopBits = settings_.user.stopBits;
+    commSettings_.port = settings_.user.port;
+    commSettings_.parity = static_cast<int32_t>(static_cast<unsigned char>(settings_.user.parity));
     result = library_.getControlEx(window, &commSettings_, &controlCallbackEx);
   } else {
-    result = library_.getControl(window, settings_.port, &controlCallbackPlain);
+    result = library_.getControl(window, settings_.user.port, &controlCallbackPlain);
   }
   // The library reports the outcome later, when it started the request.
   if (library_.hasControl() && result == 0) link_.gettingControl = true;
@@ -319,11 +290,11 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
   if (ex) {
     result = static_cast<uint32_t>(ex->status);
     if (result == 0) {
-      settings_.port = ex->port;
-      settings_.baud = ex->baud;
-      settings_.parity = static_cast<char>(ex->parity);
-      settings_.dataBits = ex->dataBits;
-      settings_.stopBits = ex->stopBits;
+      settings_.user.port = ex->port;
+      settings_.user.baud = ex->baud;
+      settings_.user.parity = static_cast<char>(ex->parity);
+      settings_.user.dataBits = ex->dataBits;
+      settings_.user.stopBits = ex->stopBits;
     }
   }
 
@@ -347,12 +318,15 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
   link_.online = true;
   link_.controlFailures = 0;
   QObject* main = window_.data();
-  if (auto display = hooks_.diagnosticDisplay ? hooks_.diagnosticDisplay() : std::nullopt) {
+  PositionTask* task = tasks_.current(settings_.modes);
+  if (task && task->restartsOnControl()) {
     updateTitle();
     sendRequest(main, cmd::idle, nullptr);
     sendRequest(main, cmd::status, statusHandler());
-    const CommandSpec& angles = display->sixAxis ? cmd::displaySixAxis : cmd::displaySevenAxis;
-    sendRequest(display->window, angles, display->handler);
+    PositionRequest request = task->positionRequest(settings_.modes.triggerMode);
+    if (request.command)
+      sendRequest(request.owner ? request.owner : main, *request.command,
+                  std::move(request.handler));
   } else if (link_.resendPending) {
     // Polling may have been suspended by a focus release since the failure;
     // control is held again, so the chain carries on from the re-send.
@@ -405,7 +379,7 @@ void RequestEngine::onLinkTimer() {
 }
 
 void RequestEngine::onActivateApp(bool active) {
-  if (!settings_.closeCommsOutOfFocus) return;
+  if (!settings_.user.closeCommsOutOfFocus) return;
   if (active && !link_.modalTaskActive && !link_.ignoreNextActivation) {
     if (requestControl() == 0) updateTitle();
   } else if (active && !link_.modalTaskActive && (link_.online || link_.gettingControl)) {
@@ -475,7 +449,7 @@ void RequestEngine::openCommSettings() {
   link_.modalTaskActive = false;
   link_.controlRetry = false;
   if (port == 0) return;
-  settings_.port = port;
+  settings_.user.port = port;
   if (!link_.online)
     requestControl();
   else

@@ -20,39 +20,22 @@
 #include <QString>
 #include <QTimer>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "comm/kelmcomm_api.h"
 #include "link/command_set.h"
 #include "link/comm_library.h"
 #include "link/fault_log.h"
+#include "link/completed_request.h"
 #include "link/link_state.h"
+#include "link/position_tasks.h"
 #include "link/reply_parsers.h"
 
 class QEvent;
 class QWidget;
 struct SettingsRecord;
 
-// A completed request as its handler sees it: the engine's own copy of the
-// library's record, and the owner while it still exists (null once it closed,
-// and for requests sent without one).
-struct CompletedRequest {
-  ArmRequest record{};
-  QObject* owner = nullptr;
-  std::string_view reply() const { return replyText(record.reply, sizeof record.reply); }
-};
-
-// 0 for a good reply, non-zero (-1) for a bad one.
-using ReplyHandler = std::function<int(CompletedRequest&)>;
-
-// What the diagnostic display wants sent when control is obtained while it is open.
-struct DiagnosticDisplayStart {
-  QObject* window = nullptr;
-  ReplyHandler handler;
-  bool sixAxis = true;
-};
-
-// What belongs to other parts of the program, reached through small callbacks.
-// Each may stay empty.
+// What the link needs of the window it serves, reached through small
+// callbacks. Each may stay empty.
 struct LinkHooks {
   // The measurement file name shown in the title; empty when none is known.
   std::function<QString()> dataFileName;
@@ -64,21 +47,20 @@ struct LinkHooks {
   std::function<bool()> refreshReadout;
   // The buffer window repainted with erasing after a unit change.
   std::function<void()> repaintBuffer;
-  // Set while the diagnostic display is open.
-  std::function<std::optional<DiagnosticDisplayStart>()> diagnosticDisplay;
-  // The stream and locked-plane position handlers; without them position
-  // replies go to the link's own position handler.
-  ReplyHandler streamHandler;
-  ReplyHandler lockedPlaneHandler;
-  // The held step-gauge start's x, while one is held.
-  std::function<std::optional<float>()> stepGaugeStartX;
-  // The probe library's name for its current probe, when it answers for the current tip.
-  std::function<std::optional<std::string>()> libraryProbeName;
-  // Signals the probe reply event when it exists.
-  std::function<void()> signalProbeReply;
 };
 
-class RequestEngine : public QObject {
+// The probe library's side of the status and tip replies, implemented by the
+// probe subsystem.
+class ProbeReplies {
+ public:
+  virtual ~ProbeReplies() = default;
+  // The library's name for its current probe, when it answers for the current tip.
+  virtual std::optional<std::string> libraryProbeName() = 0;
+  // A status reply of the probe preparation or a tip reply has been read.
+  virtual void probeReplyArrived() = 0;
+};
+
+class RequestEngine : public QObject, public PositionReaders {
   Q_OBJECT
 
  public:
@@ -92,6 +74,10 @@ class RequestEngine : public QObject {
   void setWindow(QObject* window, QWidget* ownerWidget);
   QObject* window() const { return window_; }
   LinkHooks& hooks() { return hooks_; }
+  // The position tasks; pollNext asks the current one.
+  PositionTasks& tasks() { return tasks_; }
+  // Set by the probe subsystem while it exists (nullptr: none).
+  void setProbeReplies(ProbeReplies* probe) { probe_ = probe; }
 
   // Sending. Returns 1 when sent or when off line (nothing is sent then), 0
   // when the library refused. A time-out of 0 with a reply length is derived
@@ -104,7 +90,8 @@ class RequestEngine : public QObject {
   // again by a Retry after its failure (a typed reset must not run twice).
   int sendTypedCommand(QObject* owner, const char* command, ReplyHandler handler,
                        uint32_t replyLength, uint32_t timeoutMs);
-  // Arms the next position request (at most one is ever outstanding).
+  // Arms the next position request (at most one is ever outstanding): the
+  // current position task's, or the trigger mode's plain one without a task.
   void pollNext(QObject* owner);
 
   // Session control.
@@ -140,7 +127,8 @@ class RequestEngine : public QObject {
 
   // The link's reply handlers.
   int onPositionReply(CompletedRequest& reply, PositionCommand command);
-  int onCertificationPositionReply(CompletedRequest& reply);
+  int onCertificationPositionReply(CompletedRequest& reply,
+                                   const std::function<std::optional<float>()>& startX = {});
   int onBallBarReply(CompletedRequest& reply);
   int onStatusReply(CompletedRequest& reply);
   int onProbeThreadStatusReply(CompletedRequest& reply);
@@ -156,6 +144,11 @@ class RequestEngine : public QObject {
   ReplyHandler linkClosingHandler();
   ReplyHandler tipQueryHandler();
   static ReplyHandler acceptHandler();
+
+  // PositionReaders.
+  ReplyHandler positionReader(PositionCommand command) override;
+  ReplyHandler certificationReader(std::function<std::optional<float>()> startX) override;
+  ReplyHandler ballBarReader() override;
 
   // The button states and probe direction that every position reply sets.
   void applyButtonsAndDirection();
@@ -200,6 +193,8 @@ class RequestEngine : public QObject {
   UnitChangeFlags& units_;
   FaultLog& faultLog_;
   LinkHooks hooks_;
+  PositionTasks tasks_;
+  ProbeReplies* probe_ = nullptr;
 
   QPointer<QObject> window_;
   KelmWindow windowHandle_ = nullptr;  // the same, for records built on any thread

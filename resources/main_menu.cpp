@@ -14,24 +14,26 @@ namespace res {
 
 namespace {
 
+using M = MenuCommand;
+
 struct Command {
-  int id;  // 0: a separator
+  MenuCommand id;  // 0: a separator
   const char* text;
   bool checkable;
 };
 
 constexpr Command separator() {
-  return {0, nullptr, false};
+  return {MenuCommand(0), nullptr, false};
 }
 
 void addCommands(QMenu* menu, std::initializer_list<Command> commands) {
   for (const Command& command : commands) {
-    if (command.id == 0) {
+    if (command.id == MenuCommand(0)) {
       menu->addSeparator();
       continue;
     }
     QAction* action = menu->addAction(QString::fromLatin1(command.text));
-    action->setData(command.id);
+    action->setData(static_cast<int>(command.id));
     action->setCheckable(command.checkable);
     action->setEnabled(false);
   }
@@ -43,77 +45,82 @@ void buildMainMenu(QMenuBar* bar) {
   bar->setObjectName(QStringLiteral("MenuMenu"));
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  addCommands(file, {{120, "&New", false},
-                     {167, "&Open...", false},
-                     {121, "&Save", false},
-                     {166, "Save &As...", false},
+  addCommands(file, {{M::newFile, "&New", false},
+                     {M::open, "&Open...", false},
+                     {M::save, "&Save", false},
+                     {M::saveAs, "Save &As...", false},
                      separator(),
-                     {135, "&Translate...", false},
+                     {M::translate, "&Translate...", false},
                      separator(),
-                     {184, "&Print", false},
-                     {185, "Print Setup...", false},
+                     {M::print, "&Print", false},
+                     {M::printSetup, "Print Setup...", false},
                      separator(),
-                     {202, "E&xit", false}});
+                     {M::exit, "E&xit", false}});
 
   QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
-  addCommands(settings, {{146, "&Configuration...", false}, {145, "&Probes...", false}});
+  addCommands(settings,
+              {{M::configuration, "&Configuration...", false}, {M::probes, "&Probes...", false}});
   QMenu* comms = settings->addMenu(QStringLiteral("C&ommunications"));
-  addCommands(comms, {{198, "&Settings...", false},
-                      {212, "&Close Communications When Out-of-focus", true}});
-  addCommands(settings, {{119, "&Reset Controller", false}, separator()});
+  addCommands(comms, {{M::commSettings, "&Settings...", false},
+                      {M::closeCommsOutOfFocus, "&Close Communications When Out-of-focus", true}});
+  addCommands(settings, {{M::resetController, "&Reset Controller", false}, separator()});
   QMenu* readout = settings->addMenu(QStringLiteral("&Digital Readout"));
-  addCommands(readout, {{162, "On", true},
+  addCommands(readout, {{M::readoutOn, "On", true},
                         separator(),
-                        {163, "XYZ", true},
-                        {164, "ABC", true},
-                        {165, "IJK", true},
-                        {193, "LST", true}});
+                        {M::readoutXyz, "XYZ", true},
+                        {M::readoutAbc, "ABC", true},
+                        {M::readoutIjk, "IJK", true},
+                        {M::readoutList, "LST", true}});
 
   QMenu* digitize = bar->addMenu(QStringLiteral("&Digitize"));
-  addCommands(digitize, {{175, "&Setup...", false},
-                         {186, "&Remark...", false},
+  addCommands(digitize, {{M::digitizeSetup, "&Setup...", false},
+                         {M::remark, "&Remark...", false},
                          separator(),
-                         {147, "S&ingle Point", true},
-                         {110, "S&tream", true},
-                         {150, "L&ocked Plane", true},
+                         {M::singlePoint, "S&ingle Point", true},
+                         {M::stream, "S&tream", true},
+                         {M::lockedPlane, "L&ocked Plane", true},
                          separator(),
-                         {188, "&Lock Angles", true}});
+                         {M::lockAngles, "&Lock Angles", true}});
 
   QMenu* alignment = bar->addMenu(QStringLiteral("&Alignment"));
-  addCommands(alignment, {{124, "&Three Point...", false},
-                          {174, "&Datum Point...", false},
-                          {173, "&Key-In/Save/Recall...", false},
-                          {171, "&Plane Line Point...", false},
-                          {172, "T&hree Plane...", false},
+  addCommands(alignment, {{M::threePoint, "&Three Point...", false},
+                          {M::datumPoint, "&Datum Point...", false},
+                          {M::keyInSaveRecall, "&Key-In/Save/Recall...", false},
+                          {M::planeLinePoint, "&Plane Line Point...", false},
+                          {M::threePlane, "T&hree Plane...", false},
                           separator(),
-                          {126, "&Clear Alignment", false},
+                          {M::clearAlignment, "&Clear Alignment", false},
                           separator(),
-                          {161, "Leap &Frog...", false},
-                          {196, "Leap Frog &Recover...", false}});
+                          {M::leapFrog, "Leap &Frog...", false},
+                          {M::leapFrogRecover, "Leap Frog &Recover...", false}});
 
   QMenu* certification = bar->addMenu(QStringLiteral("&Certification"));
-  addCommands(certification, {{101, "&Ballbar", false},
-                              {104, "Step &Gauge...", false},
-                              {189, "&Sphere-Sphere...", false}});
+  addCommands(certification, {{M::ballBar, "&Ballbar", false},
+                              {M::stepGauge, "Step &Gauge...", false},
+                              {M::sphereToSphere, "&Sphere-Sphere...", false}});
 
   QMenu* measure = bar->addMenu(QStringLiteral("&Measure"));
-  addCommands(
-      measure,
-      {{194, "&Circle...", false}, {195, "&Sphere...", false}, {209, "&Distance...", false}});
+  addCommands(measure, {{M::measureCircle, "&Circle...", false},
+                        {M::measureSphere, "&Sphere...", false},
+                        {M::measureDistance, "&Distance...", false}});
 
   QMenu* build = bar->addMenu(QStringLiteral("&Build"));
-  addCommands(build, {{176, "&Build...", false}});
+  addCommands(build, {{M::build, "&Build...", false}});
 
   QMenu* diagnostics = bar->addMenu(QStringLiteral("D&iagnostics"));
-  addCommands(
-      diagnostics,
-      {{122, "&Terminal...", false}, {105, "&Display...", false}, {106, "T&emperature...", false}});
+  addCommands(diagnostics, {{M::terminal, "&Terminal...", false},
+                            {M::diagnosticDisplay, "&Display...", false},
+                            {M::temperature, "T&emperature...", false}});
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  addCommands(help, {{178, "&Contents", false},
-                     {180, "&How to Use Help", false},
+  addCommands(help, {{M::helpContents, "&Contents", false},
+                     {M::howToUseHelp, "&How to Use Help", false},
                      separator(),
-                     {203, "&About Morav3D...", false}});
+                     {M::about, "&About Morav3D...", false}});
+}
+
+QAction* menuAction(QMenuBar* bar, MenuCommand command) {
+  return menuAction(bar, static_cast<int>(command));
 }
 
 QAction* menuAction(QMenuBar* bar, int command) {
@@ -130,7 +137,7 @@ QAction* menuAction(QMenuBar* bar, int command) {
 std::vector<Accelerator> acceleratorTable() {
   std::vector<Accelerator> table;
   for (int digit = 0; digit <= 9; ++digit) {
-    table.push_back({QKeySequence(QString::number(digit)), 199 + digit});
+    table.push_back({QKeySequence(QString::number(digit)), kFirstDigitAccelerator + digit});
   }
   return table;
 }

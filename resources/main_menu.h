@@ -5,17 +5,20 @@
 #include <QKeySequence>
 #include <vector>
 
+#include "resources/menu_commands.h"
+
 class QAction;
 class QMenuBar;
 
 namespace res {
 
 // Builds the full menu into the bar. Every command is a QAction whose data() is
-// its command number; every command is created disabled, and the main window
+// its command's number; every command is created disabled, and the main window
 // enables the commands it serves. Switches are checkable actions.
 void buildMainMenu(QMenuBar* bar);
 
-// The action of a command number, or nullptr.
+// The action of a command, or nullptr; by number for an action's data.
+QAction* menuAction(QMenuBar* bar, MenuCommand command);
 QAction* menuAction(QMenuBar* bar, int command);
 
 // One entry of the accelerator table "IDR_ACCELERATOR1": a key and the

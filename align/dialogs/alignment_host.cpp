@@ -8,27 +8,27 @@
 #include "platform/paths.h"
 
 CurrentAlignment& currentAlignment(const AlignmentHost& host) {
-  return host.settings->alignment;
+  return host.settings->controller.alignment;
 }
 
 double unitFactor(const AlignmentHost& host) {
   // Before the first status reply the unit is not known yet: inches.
-  return host.settings->unitFactor > 1.0 ? host.settings->unitFactor : 1.0;
+  return host.settings->controller.unitFactor > 1.0 ? host.settings->controller.unitFactor : 1.0;
 }
 
 std::string unitLabel(const AlignmentHost& host) {
-  return host.settings->unitLabel.str();
+  return host.settings->controller.unitLabel.str();
 }
 
 double currentTipRadius(const AlignmentHost& host) {
-  const TipTable& tips = host.settings->tipTable;
+  const TipTable& tips = host.settings->controller.tipTable;
   const int tip = tips.currentTip;
   if (tip < 0 || tip >= static_cast<int>(tips.tipDiameters.size())) return 0.0;
   return tipRadius(tips.tipDiameters[static_cast<std::size_t>(tip)], unitFactor(host));
 }
 
 QString dataFolder(const AlignmentHost& host) {
-  return QString::fromLatin1(host.settings->dataPath.c_str());
+  return QString::fromLatin1(host.settings->user.dataPath.c_str());
 }
 
 bool armOnline(const AlignmentHost& host) {

@@ -79,9 +79,9 @@ int main(int argc, char** argv) {
   }
 
   SettingsRecord settings;
-  settings.unitFactor = 1.0;
-  settings.unitLabel = "\" ";
-  settings.dataPath = dir.path().toLatin1().toStdString();  // no settings file written
+  settings.controller.unitFactor = 1.0;
+  settings.controller.unitLabel = "\" ";
+  settings.user.dataPath = dir.path().toLatin1().toStdString();  // no settings file written
   const double openSave = bestOf(rounds, [&] {
     files::DataBufferState state;
     Host host;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "armsim/pty_server.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "comm/kelmcomm_api.h"
 #include "config/settings_file.h"
 #include "config/settings_record.h"
@@ -185,7 +185,7 @@ struct EngineRun {
 EngineRun engineRate(CommLibrary& library, int count) {
   SettingsRecord settings;
   config::setDefaultSettings(settings);
-  settings.baud = 115200;
+  settings.user.baud = 115200;
   LinkState link;
   PositionSample sample;
   UnitChangeFlags units;

@@ -38,8 +38,8 @@ class AlignmentArmTest : public ::testing::Test, protected testsupport::LinkRig 
     link.ignoreNextActivation = true;
     if (engine->requestControl() == 0) engine->updateTitle();
     engine->onActivateApp(true);
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return link.online && settings.unitFactor > 0; }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return link.online && settings.controller.unitFactor > 0; }, 10000));
     host.engine = engine.get();
     host.settings = &settings;
     host.link = &link;
@@ -61,7 +61,7 @@ class AlignmentArmTest : public ::testing::Test, protected testsupport::LinkRig 
   // program reports it in the current alignment.
   void moveProbe(const Vector3& machine) {
     arm().setPose(armsim::Pose{machine.x, machine.y, machine.z, 0, 0, 0});
-    const Vector3 expected = toSystem(settings.alignment.system, machine);
+    const Vector3 expected = toSystem(settings.controller.alignment.system, machine);
     ASSERT_TRUE(testsupport::waitUntil([&] { return length(reported() - expected) < 2e-3; }, 5000))
         << "probe at " << reported().x << " " << reported().y << " " << reported().z
         << ", expected " << expected.x << " " << expected.y << " " << expected.z;
@@ -94,7 +94,7 @@ class AlignmentArmTest : public ::testing::Test, protected testsupport::LinkRig 
     double last = 0.0;
     const bool became = testsupport::waitUntil(
         [&] {
-          const CoordSystem& now = settings.alignment.system;
+          const CoordSystem& now = settings.controller.alignment.system;
           double d = length(now.translation - expected.translation);
           for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "align/dialogs/alignment_dialogs.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_file.h"
 #include "config/settings_record.h"
 #include "digitize/digitize_dialog.h"
@@ -33,9 +33,9 @@ class AlignmentDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     config::setDefaultSettings(settings);
-    settings.unitFactor = 1.0;
-    settings.unitLabel = "\" ";
-    settings.dataPath = folder.path().toStdString();
+    settings.controller.unitFactor = 1.0;
+    settings.controller.unitLabel = "\" ";
+    settings.user.dataPath = folder.path().toStdString();
     host.settings = &settings;
     host.link = &link;
     host.buttons = &buttons;
@@ -68,7 +68,7 @@ class AlignmentDialogs : public ::testing::Test {
 };
 
 TEST_F(AlignmentDialogs, KeyInShowsTheControllerNumbersAndSavesThemAsTyped) {
-  setAlignmentPose(settings.alignment, {1.5f, -2, 0, 90, 12.5f, -180});
+  setAlignmentPose(settings.controller.alignment, {1.5f, -2, 0, 90, 12.5f, -180});
   QFile existing(path("part.alg"));
   ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
   existing.close();
@@ -145,7 +145,7 @@ TEST_F(AlignmentDialogs, DatumFileNamesEndInDtmAndFailedSavesAreReported) {
 }
 
 TEST_F(AlignmentDialogs, DigitizeXyzFillsOnlyTheDatumsTaken) {
-  setAlignmentPose(settings.alignment, {10, 0, 0, 0, 0, 0});
+  setAlignmentPose(settings.controller.alignment, {10, 0, 0, 0, 0, 0});
   ScriptedDialogs dialogs;
   dialogs.then([&](QDialog& dialog) {
     for (int focus : {0, 2}) {
@@ -185,8 +185,8 @@ TEST_F(AlignmentDialogs, DatumSideErrorIsAskedTwiceAndNoTakesNewHits) {
     const char* label;
   };
   for (const Case c : {Case{1.0, "\" "}, Case{25.4, "mm"}}) {
-    settings.unitFactor = c.unitFactor;
-    settings.unitLabel = c.label;
+    settings.controller.unitFactor = c.unitFactor;
+    settings.controller.unitLabel = c.label;
     const double u = c.unitFactor;
     ScriptedDialogs dialogs;
     ScriptedMessageBoxes boxes;
@@ -257,8 +257,8 @@ TEST_F(AlignmentDialogs, PlaneButtonsFollowThePlane) {
 }
 
 TEST_F(AlignmentDialogs, FeatureDialogShowsMillimetresAndSavesWithTheButtons) {
-  settings.unitFactor = 25.4;
-  settings.unitLabel = "mm";
+  settings.controller.unitFactor = 25.4;
+  settings.controller.unitLabel = "mm";
   std::vector<std::string> remarks;
   FeatureHost fh;
   fh.settings = &settings;

@@ -68,7 +68,7 @@ TEST_F(BufferWindowTest, BandsFollowTheCaptureRowsAndTheCollectionMode) {
   EXPECT_EQ(rows[1], 5 + (130 / 2 - 7000 / w) + 3000 / w);
 
   // Stream collection hides the capture display.
-  state.settings.collectionMode = 1;
+  state.settings.modes.collectionMode = CollectionMode::stream;
   buffer()->applyBufferLayout();
   EXPECT_EQ(buffer()->headerBandHeight(), 0);
   EXPECT_EQ(buffer()->toolbar()->geometry().top(), 50);
@@ -182,12 +182,12 @@ TEST_F(BufferWindowTest, RightClickTogglesTheReadout) {
   writeSettings("TOGGLE_DRO=0\r\n");
   start();
   EXPECT_EQ(window->readoutWindow(), nullptr);
-  window->runCommand(162);
+  window->runCommand(res::MenuCommand::readoutOn);
   EXPECT_NE(window->readoutWindow(), nullptr);
-  EXPECT_EQ(state.settings.readoutOn, 1);
-  window->runCommand(162);
+  EXPECT_EQ(state.settings.user.readoutOn, 1);
+  window->runCommand(res::MenuCommand::readoutOn);
   EXPECT_EQ(window->readoutWindow(), nullptr);
-  EXPECT_EQ(state.settings.readoutOn, 0);
+  EXPECT_EQ(state.settings.user.readoutOn, 0);
 
   // Without a buffer window the main window's area is free: a right click there
   // shows the readout, a second one hides it.
@@ -282,7 +282,7 @@ TEST_F(BufferWindowTest, ButtonEventDuringABoxOfTheLastOneIsDropped) {
   EXPECT_FALSE(text().contains("+0005.0000"));
 
   // The next event after the box is taken as usual.
-  state.settings.autoSave = 0;
+  state.settings.user.autoSave = 0;
   reply(false, false);
   reply(true, true, 2.0f);
   EXPECT_EQ(state.dataBuffer.lastPointIndex, 2u);
@@ -299,10 +299,10 @@ TEST_F(BufferWindowTest, SinglePointCommandRegistersTheBufferUntilItGoes) {
   writeSettings("TOGGLE_DRO=0\r\nDATA_COLLECTION_MODE=1\r\n");
   start();
   EXPECT_EQ(state.buttons.currentButtonTarget, nullptr);
-  window->runCommand(147);
+  window->runCommand(res::MenuCommand::singlePoint);
   EXPECT_TRUE(state.buttons.isCurrent(buffer()));
 
-  window->runCommand(120);  // New
+  window->runCommand(res::MenuCommand::newFile);  // New
   ASSERT_NE(buffer(), nullptr);
   EXPECT_TRUE(state.buttons.isCurrent(buffer()));
   EXPECT_TRUE(state.buttons.buttonTargetStack.empty());

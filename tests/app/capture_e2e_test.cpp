@@ -106,7 +106,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
   {
     testsupport::ScriptedFileDialogs files;
     files.answer(path);
-    window->runCommand(166);
+    window->runCommand(res::MenuCommand::saveAs);
   }
   EXPECT_EQ(fileBytes(path),
             (header + "\r\n" + p1 + "\r\n" + p2 + "\r\n" + p3 + "\r\n").toLatin1());
@@ -121,7 +121,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
     platform::setItemText(&dialog, 1140, "second bore");
     platform::clickItem(&dialog, 1);
   });
-  window->runCommand(186);
+  window->runCommand(res::MenuCommand::remark);
   ASSERT_TRUE(waitFor([&] { return buffer->nextIndexField()->text() == "3"; }, 8000));
   const QString p2again = "0002 +0007.0000 +0008.0000 +0009.0000 +0000.0000 +0000.0000 +0000.0000";
   EXPECT_TRUE(
@@ -133,7 +133,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
     platform::clickItem(&dialog, 1);
   });
   platform::clickItem(buffer->toolbar(), 4098);
-  window->runCommand(121);
+  window->runCommand(res::MenuCommand::save);
   EXPECT_EQ(
       fileBytes(path),
       (header + "\r\n" + p1 + "\r\nREM  FOR_0002 second bore\r\n" + p2again + "\r\n").toLatin1());
@@ -155,7 +155,7 @@ TEST_F(CaptureEndToEnd, SwitchingToMillimetresOnLine) {
     platform::clickItem(&dialog, 1005);  // millimetres
     platform::clickItem(&dialog, 1);
   });
-  window->runCommand(146);
+  window->runCommand(res::MenuCommand::configuration);
   QElapsedTimer sinceOk;
   sinceOk.start();
   ASSERT_TRUE(

@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
     AppState state;
     MainWindow window(state, library);
     window.showMaximized();
-    state.settings.droAbc = 1;
+    state.settings.user.droAbc = 1;
     window.close();
   }
   EXPECT_EQ(settingsFile(), written);
@@ -86,10 +86,12 @@ TEST_F(MainWindowTest, CommandsNotBuiltAreGreyed) {
     if (action->menu() || action->isSeparator()) continue;
     const int command = action->data().toInt();
     // LST is enabled only while the ball-bar test runs.
-    EXPECT_EQ(action->isEnabled(), window.servesCommand(command) && command != 193) << command;
+    EXPECT_EQ(action->isEnabled(),
+              window.servesCommand(res::MenuCommand(command)) && command != 193)
+        << command;
     enabled += action->isEnabled();
   }
-  EXPECT_TRUE(window.servesCommand(202));
+  EXPECT_TRUE(window.servesCommand(res::MenuCommand::exit));
   EXPECT_GE(enabled, 1);
 }
 
@@ -104,17 +106,17 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirDialogs) {
   AppState state;
   MainWindow window(state, library);
   struct Case {
-    int command;
+    res::MenuCommand command;
     const char* title;
-  } cases[] = {{146, "General Configuration"},
-               {203, "About Morav3D"},
-               {135, "File Translation"},
-               {186, "Remark"}};
+  } cases[] = {{res::MenuCommand::configuration, "General Configuration"},
+               {res::MenuCommand::about, "About Morav3D"},
+               {res::MenuCommand::translate, "File Translation"},
+               {res::MenuCommand::remark, "Remark"}};
   for (const Case& c : cases) {
     testsupport::ScriptedDialogs dialogs;
     dialogs.then(testsupport::ScriptedDialogs::endWith(2));
     window.runCommand(c.command);
-    EXPECT_EQ(dialogs.titles(), QStringList{c.title}) << c.command;
+    EXPECT_EQ(dialogs.titles(), QStringList{c.title}) << int(c.command);
   }
 
   // Print asks for the file to print (nothing is in a test buffer); Print
@@ -122,7 +124,7 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirDialogs) {
   {
     testsupport::ScriptedFileDialogs files;
     files.answer(std::nullopt);
-    window.runCommand(184);
+    window.runCommand(res::MenuCommand::print);
     ASSERT_EQ(files.records().size(), 1u);
     EXPECT_FALSE(files.records()[0].save);
   }
@@ -131,14 +133,14 @@ TEST_F(MainWindowTest, MenuCommandsOpenTheirDialogs) {
     setups += record.kind == files::PrintDialogKind::Setup;
     return files::PrintDialogAnswer::cancel();
   });
-  window.runCommand(185);
+  window.runCommand(res::MenuCommand::printSetup);
   files::setPrintDialogResponder({});
   EXPECT_EQ(setups, 1);
 
   // Exit closes the window (202 is also the number of the "3" accelerator,
   // which must never exit).
   window.show();
-  window.runCommand(202);
+  window.runCommand(res::MenuCommand::exit);
   EXPECT_FALSE(window.isVisible());
 }
 

@@ -45,10 +45,10 @@ TEST(ReadoutLayout, Arithmetic) {
 class ReadoutRefresh : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings.unitLabel = "\" ";
-    settings.unitFactor = 1.0;
-    settings.droXyz = 1;
-    settings.droWindowRect = {10, 10, 272, 225};
+    settings.controller.unitLabel = "\" ";
+    settings.controller.unitFactor = 1.0;
+    settings.user.droXyz = 1;
+    settings.windows.droWindowRect = {10, 10, 272, 225};
     for (int row = 0; row < 12; ++row) texts[row] = QStringLiteral("+0001.0000\" ");
     source.valueText = [this](int row) { return texts[row]; };
     source.unitsChangePending = [this] { return pending; };
@@ -96,7 +96,7 @@ TEST_F(ReadoutRefresh, DrawsOnlyTheCharactersThatChanged) {
   // A unit change erases once and redraws every shown row.
   unitsChanged = true;
   for (QString& t : texts) t = QStringLiteral("+00025.400mm");
-  settings.unitLabel = "mm";
+  settings.controller.unitLabel = "mm";
   EXPECT_EQ(refresh(window), 3 * (1 + 12));  // label and twelve characters per row
   EXPECT_EQ(window.layout().charWidth, window.width() / 21);
 
@@ -148,13 +148,13 @@ TEST_F(ReadoutRefresh, ListGroupOfferedWhileTheBallBarTestRuns) {
     return enabled;
   };
   EXPECT_FALSE(listEnabled());
-  settings.certificationMode = certificationBallBar;
+  settings.modes.certificationMode = CertificationMode::ballBar;
   EXPECT_TRUE(listEnabled());
   EXPECT_EQ(menus, 2);
 }
 
 TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
-  settings.droXyz = 0;
+  settings.user.droXyz = 0;
   ReadoutWindow window(settings, source, nullptr);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -165,12 +165,12 @@ TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
 }
 
 TEST_F(ReadoutRefresh, TinySavedRectangleOpensAtFiftyByFifty) {
-  settings.droWindowRect = {20, 30, 30, 40};
+  settings.windows.droWindowRect = {20, 30, 30, 40};
   ReadoutWindow window(settings, source, nullptr);
   EXPECT_EQ(window.geometry(), QRect(20, 30, 50, 50));
   window.setGeometry(40, 50, 300, 200);
   window.storeRectangle();
-  EXPECT_EQ(settings.droWindowRect, (WindowRect{40, 50, 340, 250}));
+  EXPECT_EQ(settings.windows.droWindowRect, (WindowRect{40, 50, 340, 250}));
 }
 
 }  // namespace

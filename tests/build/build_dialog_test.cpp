@@ -2,7 +2,7 @@
 // setup dialog, the large figures, and the arm buttons it takes and gives back.
 #include "build/build_mode_dialog.h"
 #include "capture/button_targets.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "link/link_state.h"
 #include "platform/dialog_items.h"
@@ -30,10 +30,10 @@ class BuildDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    settings.buildModeXyz = 0.01f;
-    settings.buildModeIjk = 0.02f;
-    settings.buildModePlane = build::planeXY;
-    settings.dataPath = std::string_view("/data/parts");
+    settings.user.buildModeXyz = 0.01f;
+    settings.user.buildModeIjk = 0.02f;
+    settings.user.buildModePlane = build::planeXY;
+    settings.user.dataPath = std::string_view("/data/parts");
     link.online = true;
     pushButtonTarget(buttons, &buffer);
   }
@@ -159,9 +159,9 @@ TEST_F(BuildDialogTest, SetupTakesTheAbsoluteToleranceAndKeepsAnUnreadableOne) {
   EXPECT_EQ(shownXyz, "0.0100");
   EXPECT_EQ(shownIjk, "0.0200");
   EXPECT_TRUE(xyChecked);
-  EXPECT_FLOAT_EQ(settings.buildModeXyz, 0.05f);
-  EXPECT_FLOAT_EQ(settings.buildModeIjk, 0.02f);
-  EXPECT_EQ(settings.buildModePlane, build::planeAuto);
+  EXPECT_FLOAT_EQ(settings.user.buildModeXyz, 0.05f);
+  EXPECT_FLOAT_EQ(settings.user.buildModeIjk, 0.02f);
+  EXPECT_EQ(settings.user.buildModePlane, build::planeAuto);
   EXPECT_EQ(platform::itemText(&dialog, ctl::toleranceXyz), "0.0500");
   EXPECT_EQ(platform::itemText(&dialog, ctl::toleranceIjk), "0.0200");
   // AUTO without a target is YZ.
@@ -174,8 +174,8 @@ TEST_F(BuildDialogTest, SetupTakesTheAbsoluteToleranceAndKeepsAnUnreadableOne) {
     platform::clickItem(&setup, 2);
   });
   dialog.setupCommand();
-  EXPECT_FLOAT_EQ(settings.buildModeXyz, 0.05f);
-  EXPECT_EQ(settings.buildModePlane, build::planeAuto);
+  EXPECT_FLOAT_EQ(settings.user.buildModeXyz, 0.05f);
+  EXPECT_EQ(settings.user.buildModePlane, build::planeAuto);
 }
 
 TEST_F(BuildDialogTest, OnePressStepsOnceAndTheButtonsGoBackOnClose) {

@@ -91,7 +91,7 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
     watch.stop();
     platform::clickItem(&dialog, 2);
   });
-  window->runCommand(176);
+  window->runCommand(res::MenuCommand::build);
 
   const QStringList expected = {"1:OFF", "1:ON",  "2:TEXT", "3:OFF",
                                 "3:ON",  "4:OFF", "4:ON",   "3:OFF"};

@@ -1,7 +1,7 @@
 // Build mode's logic: reading ACL lines, taking a line, the deviations and
 // their fields, the tolerance mask and status, the arrow rules and stepping.
 #include "build/build_mode.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 
 #include <QBuffer>
 #include <QSize>

@@ -79,40 +79,40 @@ const std::string kLongFolder = "/data/" + std::string(200, 'p') + "/parts";
 const FileCase kFileCases[] = {
     {"SevenDataBitsGiveEvenParity", "DATA=7\nPARITY=none\n",
      [](SettingsRecord& s) {
-       s.dataBits = 7;
-       s.parity = 'e';
+       s.user.dataBits = 7;
+       s.user.parity = 'e';
      },
      "DATA=7\r\nPARITY=even\r\n"},
     {"OtherDataBitsGiveEightWithoutParity", "DATA=9\r\nPARITY=odd\r\n",
-     [](SettingsRecord& s) { s.dataBits = 8; }, "DATA=8\r\nPARITY=none\r\n"},
+     [](SettingsRecord& s) { s.user.dataBits = 8; }, "DATA=8\r\nPARITY=none\r\n"},
     {"TriggerModeFromFileIsReplaced", "TRIGGER_MODE=2\n", [](SettingsRecord&) {},
      "TRIGGER_MODE=0\r\n"},
     {"TriggerModeFollowsOptionPort", "TRIGGER_MODE=2\nOPTIONS_PORT=1\n",
      [](SettingsRecord& s) {
-       s.optionPort = 1;
-       s.triggerMode = 1;
-       s.requestedTriggerMode = 1;
+       s.user.optionPort = 1;
+       s.modes.triggerMode = TriggerMode::K;
+       s.modes.requestedTriggerMode = TriggerMode::K;
      },
      "TRIGGER_MODE=1\r\n"},
     {"UnknownFontSizeBecomesTwelve", "EDIT_FONT_SIZE=11\n", [](SettingsRecord&) {},
      "EDIT_FONT_SIZE=12\r\n"},
-    {"KnownFontSizeIsKept", "EDIT_FONT_SIZE=15\n", [](SettingsRecord& s) { s.bufferFontSize = 15; },
-     "EDIT_FONT_SIZE=15\r\n"},
+    {"KnownFontSizeIsKept", "EDIT_FONT_SIZE=15\n",
+     [](SettingsRecord& s) { s.user.bufferFontSize = 15; }, "EDIT_FONT_SIZE=15\r\n"},
     {"RangeNumberAtLeastOneAndIncrementPositive",
      "LOCKED_PLANE_RANGE_NUMBER=0\nLOCKED_PLANE_INCREMENT=-0.5\nLOCKED_PLANE_RANGE_BEGIN=2\n",
      [](SettingsRecord& s) {
-       s.increment = 0.5f;
-       s.rangeBegin = 2.0f;
-       s.rangeEnd = 2.0f;
+       s.user.increment = 0.5f;
+       s.user.rangeBegin = 2.0f;
+       s.user.rangeEnd = 2.0f;
      },
      "LOCKED_PLANE_INCREMENT=0.500000\r\n"},
     {"RangeEndFollowsBeginNumberIncrement",
      "LOCKED_PLANE_RANGE_NUMBER=3\nLOCKED_PLANE_INCREMENT=-0.5\nLOCKED_PLANE_RANGE_BEGIN=2\n",
      [](SettingsRecord& s) {
-       s.rangeNumber = 3;
-       s.increment = 0.5f;
-       s.rangeBegin = 2.0f;
-       s.rangeEnd = 3.0f;
+       s.user.rangeNumber = 3;
+       s.user.increment = 0.5f;
+       s.user.rangeBegin = 2.0f;
+       s.user.rangeEnd = 3.0f;
      },
      "LOCKED_PLANE_RANGE_NUMBER=3\r\n"},
     {"KeysCompareExactly", "port=5\nPORT =6\n PORT=7\nBAUD\n", [](SettingsRecord&) {},
@@ -122,38 +122,38 @@ const FileCase kFileCases[] = {
      [](SettingsRecord&) {}, "BAUD=9600\r\n"},
     {"PortTakesTheFirstNumberAndLastKeyWins", "PORT=3 4\nBAUD=19200\nBAUD=38400\nSOUND=on\n",
      [](SettingsRecord& s) {
-       s.port = 3;
-       s.baud = 38400;
-       s.sound = 1;
+       s.user.port = 3;
+       s.user.baud = 38400;
+       s.user.sound = 1;
      },
      "PORT=3\r\nBAUD=38400\r\n"},
     {"DataPathWithBlanksIsReadWhole", "DATA_PATH=/home/op/my parts/run 1 \r\n",
-     [](SettingsRecord& s) { s.dataPath = "/home/op/my parts/run 1 "; },
+     [](SettingsRecord& s) { s.user.dataPath = "/home/op/my parts/run 1 "; },
      "DATA_PATH=/home/op/my parts/run 1 \r\n"},
     {"LongDataPathIsKeptWhole", "DATA_PATH=" + kLongFolder + "\nFORMAT=4\n",
      [](SettingsRecord& s) {
-       s.dataPath = kLongFolder;
-       s.format = 4;
+       s.user.dataPath = kLongFolder;
+       s.user.format = 4;
      },
      nullptr},
     {"DataPathLongerThanTheRecordIsCut", "DATA_PATH=" + std::string(300, 'q') + "FORMAT=4\n",
-     [](SettingsRecord& s) { s.dataPath = std::string(255, 'q'); }, nullptr},
+     [](SettingsRecord& s) { s.user.dataPath = std::string(255, 'q'); }, nullptr},
     // 84 characters "FORMAT=000...02", then 16 more read as a line of their own.
     {"LongLineIsCutAfter84Characters",
      "FORMAT=" + std::string(76, '0') + "2" + "AUTOSAVE=25     \n",
      [](SettingsRecord& s) {
-       s.format = 2;
-       s.autoSave = 25;
+       s.user.format = 2;
+       s.user.autoSave = 25;
      },
      "AUTOSAVE=25\r\n"},
     {"UserPlaneColumnsAndTranslation",
      "LOCKED_PLANE_VEC=1.5,-2,3\nLOCKED_PLANE_MAT1=1,0,0\nLOCKED_PLANE_MAT2=0,0,1\n"
      "LOCKED_PLANE_MAT3=0,-1,0\n",
      [](SettingsRecord& s) {
-       s.userPlane.translation = {1.5, -2, 3};
-       setColumn(s.userPlane.rotation, 0, {1, 0, 0});
-       setColumn(s.userPlane.rotation, 1, {0, 0, 1});
-       setColumn(s.userPlane.rotation, 2, {0, -1, 0});
+       s.user.userPlane.translation = {1.5, -2, 3};
+       setColumn(s.user.userPlane.rotation, 0, {1, 0, 0});
+       setColumn(s.user.userPlane.rotation, 1, {0, 0, 1});
+       setColumn(s.user.userPlane.rotation, 2, {0, -1, 0});
      },
      "LOCKED_PLANE_VEC=1.500000,-2.000000,3.000000\r\n"
      "LOCKED_PLANE_MAT1=1.000000,0.000000,0.000000\r\n"
@@ -164,8 +164,8 @@ const FileCase kFileCases[] = {
     {"HugeUserPlaneValuesAreWrittenAndReadWhole",
      "LOCKED_PLANE_VEC=1e50,-1e50,1e70\nLOCKED_PLANE_MAT3=0.5,1e40,-2\n",
      [](SettingsRecord& s) {
-       s.userPlane.translation = {1e50, -1e50, 1e70};
-       setColumn(s.userPlane.rotation, 2, {0.5, 1e40, -2});
+       s.user.userPlane.translation = {1e50, -1e50, 1e70};
+       setColumn(s.user.userPlane.rotation, 2, {0.5, 1e40, -2});
      },
      "\r\nLOCKED_PLANE_VEC=100000000000000007629769841091887003294964970946560.000000,"
      "-100000000000000007629769841091887003294964970946560.000000,"
@@ -174,12 +174,12 @@ const FileCase kFileCases[] = {
      "MAIN_WINDOW_LEFT=10\nFILE_WINDOW_BOTTOM=-5\nTIP_DIAMETER_3=0.125\nALARM_SOUND=on\n"
      "DATA_COLLECTION_MODE=2\n",
      [](SettingsRecord& s) {
-       s.mainWindowRect.left = 10;
-       s.fileWindowRect.bottom = -5;
-       s.tipTable.tipDiameters[2] = 0.125f;
-       s.beepOnCapture = 1;
-       s.collectionMode = 2;
-       s.savedCollectionMode = 2;
+       s.windows.mainWindowRect.left = 10;
+       s.windows.fileWindowRect.bottom = -5;
+       s.controller.tipTable.tipDiameters[2] = 0.125f;
+       s.user.beepOnCapture = 1;
+       s.modes.collectionMode = CollectionMode::lockedPlane;
+       s.modes.savedCollectionMode = CollectionMode::lockedPlane;
      },
      "TIP_DIAMETER_3=0.125000\r\n"},
 };
@@ -193,7 +193,7 @@ TEST_P(SettingsFileCases, ReadsAppliesRulesAndWritesBack) {
   SettingsRecord expected = defaults();
   c.expect(expected);
   EXPECT_TRUE(s == expected);
-  EXPECT_EQ(s.dataPath.str(), expected.dataPath.str());
+  EXPECT_EQ(s.user.dataPath.str(), expected.user.dataPath.str());
 
   ASSERT_TRUE(config::writeSettings(s));
   const QByteArray written = readFile(iniPath());
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, SettingsFileCases, ::testing::ValuesIn(kFileCase
 TEST_F(SettingsFileTest, DefaultFileIsWrittenByteForByte) {
   SettingsRecord s;
   config::resetSettings(s);  // no file, no registry value
-  EXPECT_EQ(s.closeCommsOutOfFocus, 1);
+  EXPECT_EQ(s.user.closeCommsOutOfFocus, 1);
   ASSERT_TRUE(config::writeSettings(s));
   const QByteArray expected = readFile(testsupport::dataPath("config/default_vostrane.ini"));
   ASSERT_FALSE(expected.isEmpty());
@@ -229,8 +229,8 @@ TEST_F(SettingsFileTest, DozaviviWinsOverTheProgramFolder) {
 
   SettingsRecord s;
   config::resetSettings(s);
-  EXPECT_EQ(s.port, 7);
-  s.port = 9;
+  EXPECT_EQ(s.user.port, 7);
+  s.user.port = 9;
   ASSERT_TRUE(config::writeSettings(s));
   EXPECT_TRUE(readFile(other + "/vostrane.ini").startsWith("PORT=9\r\n"));
   EXPECT_EQ(readFile(iniPath()), QByteArray("PORT=4\n"));
@@ -255,8 +255,8 @@ TEST_F(SettingsFileTest, GarbageAndBinaryFilesLeaveTheDefaults) {
     SettingsRecord expected = defaults();
     if (input.startsWith("BAUD=9999")) {
       // Out-of-range numbers change only their own key; the rest stays.
-      expected.baud = s.baud;
-      expected.streamResolution = s.streamResolution;
+      expected.user.baud = s.user.baud;
+      expected.user.streamResolution = s.user.streamResolution;
     }
     EXPECT_TRUE(s == expected) << input.left(40).toStdString();
   }
@@ -282,12 +282,12 @@ TEST_F(SettingsFileTest, MissingFolderIsSkippedWithFalse) {
 TEST_F(SettingsFileTest, FailedWriteKeepsTheOldFile) {
   SettingsRecord s;
   config::resetSettings(s);
-  s.port = 5;
+  s.user.port = 5;
   ASSERT_TRUE(config::writeSettings(s));
   const QByteArray old = readFile(iniPath());
 
-  s.port = 6;
-  s.dataPath = std::string(200, 'd');
+  s.user.port = 6;
+  s.user.dataPath = std::string(200, 'd');
   // A disk that fills up half-way through the file: writes past 512 bytes fail.
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -311,7 +311,7 @@ TEST_F(SettingsFileTest, ReadOnlyFolderKeepsTheOldFile) {
   ASSERT_TRUE(config::writeSettings(s));
   const QByteArray old = readFile(iniPath());
   ASSERT_TRUE(QFile::setPermissions(programDir_, QFile::ReadOwner | QFile::ExeOwner));
-  s.port = 2;
+  s.user.port = 2;
   EXPECT_FALSE(config::writeSettings(s));
   QFile::setPermissions(programDir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(readFile(iniPath()), old);
@@ -324,9 +324,9 @@ TEST_F(SettingsFileTest, CloseCommunicationsValueGoesThroughTheRegistry) {
   }
   SettingsRecord s;
   config::resetSettings(s);
-  EXPECT_EQ(s.closeCommsOutOfFocus, 0);
+  EXPECT_EQ(s.user.closeCommsOutOfFocus, 0);
 
-  s.closeCommsOutOfFocus = 1;
+  s.user.closeCommsOutOfFocus = 1;
   ASSERT_TRUE(config::writeSettings(s));
   QSettings store(dir_.path() + "/registry.ini", QSettings::IniFormat);
   EXPECT_EQ(store.value("Close Communications With Focus").toString(), QString("1"));

@@ -58,7 +58,8 @@ class DiagE2eTest : public ::testing::Test, protected testsupport::LinkRig {
     config::setDefaultSettings(settings);
     makeEngine(window);
     if (engine->requestControl() == 0) engine->updateTitle();
-    ASSERT_TRUE(waitUntil([&] { return link.online && settings.controllerVersion != 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return link.online && settings.controller.controllerVersion != 0; },
+                          10000));
   }
   void TearDown() override {
     if (engine) engine->shutdown();

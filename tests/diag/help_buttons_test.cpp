@@ -88,7 +88,7 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
   {
     ScriptedDialogs dialogs;
     dialogs.then(helpThenClose(1017));
-    window->runCommand(146);  // Settings > Configuration...
+    window->runCommand(res::MenuCommand::configuration);  // Settings > Configuration...
   }
   {
     ScriptedDialogs dialogs;
@@ -109,7 +109,7 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
         "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)\r\n"
         "0001 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n");
     file.close();
-    state.settings.format = 7;
+    state.settings.user.format = 7;
     ScriptedDialogs dialogs;
     dialogs.then(ScriptedDialogs::click(1));
     dialogs.then(helpThenClose(1028, 1));
@@ -124,7 +124,7 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
       platform::endDialog(build, 2);
     });
     dialogs.then(helpThenClose(1013));
-    window->runCommand(176);  // Build > Build...
+    window->runCommand(res::MenuCommand::build);  // Build > Build...
   }
   {
     ScriptedDialogs dialogs;

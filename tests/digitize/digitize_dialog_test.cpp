@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/button_targets.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "digitize/digitize_dialog.h"
 #include "digitize/digitize_picture_widget.h"
@@ -34,7 +34,7 @@ class BaseWindow : public QObject, public ButtonTarget {
 class DigitizeDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings.beepOnCapture = 0;
+    settings.user.beepOnCapture = 0;
     pushButtonTarget(buttons, &base);
     host.buttons = &buttons;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "digitize/digitize_run.h"
 
 namespace {

@@ -18,8 +18,8 @@ class FeatureEndToEnd : public AlignmentArmTest {
  protected:
   void SetUp() override {
     AlignmentArmTest::SetUp();
-    settings.tipTable.currentTip = 0;
-    settings.tipTable.tipDiameters[0] = 0.25f;
+    settings.controller.tipTable.currentTip = 0;
+    settings.controller.tipTable.tipDiameters[0] = 0.25f;
     featureHost.settings = &settings;
     featureHost.digitize.buttons = &buttons;
     featureHost.bufferOpen = [] { return true; };

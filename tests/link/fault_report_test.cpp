@@ -155,9 +155,9 @@ class FaultLogTest : public LinkTest {
     ASSERT_TRUE(folder.isValid());
     platform::setProgramFolderForTests(folder.path() + QLatin1Char('/'));
     goOnline();  // requests 0 and 1
-    settings.controllerVersion = 460;
-    settings.armSerial = "KA-1";
-    settings.calibrationDate = "2004-05-12";
+    settings.controller.controllerVersion = 460;
+    settings.controller.armSerial = "KA-1";
+    settings.controller.calibrationDate = "2004-05-12";
   }
   void TearDown() override {
     platform::setProgramFolderForTests(QString());
@@ -203,7 +203,7 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
 }
 
 TEST_F(FaultLogTest, OlderControllersKeepNoLog) {
-  settings.controllerVersion = 459;
+  settings.controller.controllerVersion = 459;
   answers = {IDNO};
   engine->reportFault(nullptr, 0x1F0);
   engine->onLinkTimer();
@@ -251,9 +251,9 @@ TEST(FaultLogEntry, BytesOfACompleteEntry) {
   log.faultRecords[4].values = {0x00000001, 0, 0, 0, 0, 0, 0xdeadbeef};
   log.faultStats = {1, 0xABCDEF, 3, 4, 5, 6, 7, 8, 0xFFFFFFFF};
   SettingsRecord settings;
-  settings.armSerial = "KA-0001";
-  settings.calibrationDate = "12/05/2004";
-  settings.controllerVersion = 470;
+  settings.controller.armSerial = "KA-0001";
+  settings.controller.calibrationDate = "12/05/2004";
+  settings.controller.controllerVersion = 470;
   const QDateTime when(QDate(2005, 3, 7), QTime(9, 5, 1));
   EXPECT_EQ(formatFaultLogEntry(log, settings, when).toStdString(),
             "STAMP: BY: Moravel3D WIN32, DATE: 03-07-05, TIME: 09:05:01, ARM: KA-0001, "

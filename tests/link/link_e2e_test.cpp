@@ -97,7 +97,7 @@ TEST_F(LinkE2eTest, ComesOnLineAndKeepsOnePositionRequestInFlight) {
   EXPECT_EQ(window.titles[0], QStringLiteral("Moravel 3D - Getting control..."));
   EXPECT_EQ(window.titles[1], QStringLiteral("Moravel 3D - On Line - [Getting Info...]"));
   EXPECT_EQ(window.titles.back(), QStringLiteral("Moravel 3D - On Line - [Point Probe]"));
-  EXPECT_EQ(settings.controllerVersion, 470);
+  EXPECT_EQ(settings.controller.controllerVersion, 470);
   EXPECT_NEAR(sample.x, 10.0f, 1e-3);
   EXPECT_NEAR(sample.b, 45.0f, 1e-3);
 

@@ -27,7 +27,7 @@ class LinkTest : public ::testing::Test, protected testsupport::LinkRig {
       return answer;
     });
     config::setDefaultSettings(settings);
-    settings.closeCommsOutOfFocus = 1;
+    settings.user.closeCommsOutOfFocus = 1;
     ASSERT_TRUE(library.bindFile(dbl.path()));
     makeEngine(window);
     engine->setResetWait(0);

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "cert/certification_polling.h"
 #include "link/tip_values.h"
 #include "tests/link/link_fixture.h"
 
@@ -74,7 +75,7 @@ TEST_F(RepliesTest, StatusWordSetsTheButtons) {
 
 TEST_F(RepliesTest, LockAnglesKeepsTheAnglesAndRecomputesTheDirection) {
   position(positionReply(0, 1, 1, 1, 90, 90, 5));
-  settings.lockAngles = 1;
+  settings.modes.lockAngles = 1;
   sample.i = sample.j = sample.k = 0.0f;
   position(positionReply(0, 7, 8, 9, 0, 0, 0));
   EXPECT_FLOAT_EQ(sample.x, 7.0f);
@@ -84,7 +85,7 @@ TEST_F(RepliesTest, LockAnglesKeepsTheAnglesAndRecomputesTheDirection) {
 }
 
 TEST_F(RepliesTest, TriggerModeKReplyNeedsEightNumbers) {
-  settings.requestedTriggerMode = 1;
+  settings.modes.requestedTriggerMode = TriggerMode::K;
   position(positionReply(0, 0, 0, 0, 0, 0, 0));  // this reply arms a _K
   ASSERT_EQ(dbl.command(-1), "_K");
   std::string seven = "0 1 2 3 4 5 6 7";
@@ -101,53 +102,34 @@ TEST_F(RepliesTest, TriggerModeKReplyNeedsEightNumbers) {
   EXPECT_FLOAT_EQ(sample.option2, 0.75f);
 }
 
-TEST_F(RepliesTest, PollingTableFollowsModes) {
-  struct Case {
-    int collection, certification, trigger;
-    const char* command;
-    uint32_t length;
-  };
-  const Case cases[] = {
-      {0, certificationNone, 0, "_P", 74},      {0, certificationNone, 1, "_K", 90},
-      {0, certificationNone, 2, "_F", 96},      {0, certificationBallBar, 0, "_F", 96},
-      {0, certificationStepGauge, 1, "_P", 74}, {0, certificationSphereToSphere, 2, "_P", 74},
-      {1, certificationNone, 1, "_K", 90},      {1, certificationBallBar, 2, "_F", 96},
-      {2, certificationNone, 0, "_P", 74},      {2, certificationNone, 2, "_F", 96},
-  };
-  for (const Case& c : cases) {
-    settings.collectionMode = c.collection;
-    settings.certificationMode = c.certification;
-    settings.requestedTriggerMode = c.trigger;
-    engine->goOffline();  // nothing in flight
-    link.online = true;
-    engine->pollNext(&window);
-    const ArmRequest r = dbl.sent(-1);
-    EXPECT_STREQ(r.command, c.command) << c.collection << c.certification << c.trigger;
-    EXPECT_EQ(r.replyLength, c.length);
-    EXPECT_EQ(r.timeoutMs, 1000u);
-    EXPECT_EQ(r.retries, 3u);
-    EXPECT_EQ(settings.triggerMode, c.trigger);
-  }
-}
-
-TEST_F(RepliesTest, StreamModeUsesTheCaptureHandler) {
-  int streamed = 0;
-  engine->hooks().streamHandler = [&](CompletedRequest&) { return ++streamed, 0; };
-  settings.collectionMode = 1;
+TEST_F(RepliesTest, StreamModeUsesTheStreamTask) {
+  // A stream task hands out its own handler; the link arms it in stream collection.
+  struct Stream : PositionTask {
+    int streamed = 0;
+    PositionRequest positionRequest(TriggerMode) override {
+      return {&cmd::positionP, [this](CompletedRequest&) { return ++streamed, 0; }, nullptr};
+    }
+  } stream;
+  engine->tasks().add(TaskSlot::stream, &stream);
+  settings.modes.collectionMode = CollectionMode::stream;
   position(positionReply(0, 0, 0, 0, 0, 0, 0));  // arms the stream request
   position(positionReply(0, 0, 0, 0, 0, 0, 0));
-  EXPECT_EQ(streamed, 1);
+  EXPECT_EQ(stream.streamed, 1);
 }
 
 TEST_F(RepliesTest, CertificationRepliesTakeTheirFields) {
-  settings.certificationMode = certificationStepGauge;
-  engine->hooks().stepGaugeStartX = [] { return std::optional<float>(10.0f); };
+  cert::BallBarPolling ballBar(*engine);
+  cert::CertificationPolling stepGauge(*engine);
+  engine->tasks().add(TaskSlot::ballBar, &ballBar);
+  engine->tasks().add(TaskSlot::stepGauge, &stepGauge);
+  settings.modes.certificationMode = CertificationMode::stepGauge;
+  stepGauge.startX = 10.0f;
   position(positionReply(0, 0, 0, 0, 0, 0, 0));      // arms the certification _P
   dbl.complete(lastPosition(), "0 12.5 1 2 3 4 5");  // no length check
   EXPECT_TRUE(boxes.empty());
   EXPECT_FLOAT_EQ(sample.x, 2.5f);
 
-  settings.certificationMode = certificationBallBar;
+  settings.modes.certificationMode = CertificationMode::ballBar;
   position("0 1 2 3 4 5 6");  // arms the ball-bar _F
   ASSERT_EQ(dbl.command(-1), "_F");
   position("0 1 2 3 4 5 6 20.125 21.5");
@@ -161,28 +143,28 @@ TEST_F(RepliesTest, CertificationRepliesTakeTheirFields) {
 TEST_F(RepliesTest, StatusReplyStoresTheControllerState) {
   status(statusReply("4.6", 1.0, "KA-77", 1));
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(settings.controllerVersion, 460);
-  EXPECT_EQ(settings.armSerial.str(), "KA-77");
-  EXPECT_EQ(settings.calibrationDate.str(), "03-02-2001");
-  EXPECT_EQ(settings.auxSwitchActive, 1);  // bit 15 of 0x8000
-  EXPECT_EQ(settings.endStopWarning, 0);
+  EXPECT_EQ(settings.controller.controllerVersion, 460);
+  EXPECT_EQ(settings.controller.armSerial.str(), "KA-77");
+  EXPECT_EQ(settings.controller.calibrationDate.str(), "03-02-2001");
+  EXPECT_EQ(settings.controller.auxSwitchActive, 1);  // bit 15 of 0x8000
+  EXPECT_EQ(settings.controller.endStopWarning, 0);
   EXPECT_FLOAT_EQ(sample.temperature, 21.5f);
-  EXPECT_EQ(settings.tipTable.currentTip, 1);
-  EXPECT_STREQ(settings.tipTable.probeName.data(), "Ball Probe");
+  EXPECT_EQ(settings.controller.tipTable.currentTip, 1);
+  EXPECT_STREQ(settings.controller.tipTable.probeName.data(), "Ball Probe");
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - On Line - [Ball Probe]"));
   // 4.60 rounds the tips: 1.1 + 0.0005 cut to three decimals.
-  EXPECT_FLOAT_EQ(settings.tipTable.tipOffsets[0][0], 1.1f);
-  EXPECT_FLOAT_EQ(settings.tipTable.currentTipError, 0.0013f);
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.tipOffsets[0][0], 1.1f);
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.currentTipError, 0.0013f);
 }
 
 TEST_F(RepliesTest, StatusReplyWithAnImpossibleVersionFails) {
   answers = {IDIGNORE, IDIGNORE};
   status(statusReply("0.5"));
-  EXPECT_EQ(settings.controllerVersion, 100);
+  EXPECT_EQ(settings.controller.controllerVersion, 100);
   EXPECT_EQ(boxes.size(), 1u);
   goOnline();
   status("");  // no version at all counts as 0
-  EXPECT_EQ(settings.controllerVersion, 100);
+  EXPECT_EQ(settings.controller.controllerVersion, 100);
   EXPECT_EQ(boxes.size(), 2u);
 }
 
@@ -192,15 +174,15 @@ TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheSample) {
   position(positionReply(0, 1.0f, 2.0f, -1.0f, 0, 0, 0));
   units.unitsChangePending = true;
   status(statusReply("4.60", 25.4));
-  EXPECT_DOUBLE_EQ(settings.unitFactor, 25.4);
-  EXPECT_EQ(settings.unitLabel.str(), "mm");
+  EXPECT_DOUBLE_EQ(settings.controller.unitFactor, 25.4);
+  EXPECT_EQ(settings.controller.unitLabel.str(), "mm");
   EXPECT_FLOAT_EQ(sample.x, 25.4f);
   EXPECT_FLOAT_EQ(sample.z, -25.4f);
   EXPECT_TRUE(units.unitsChanged);
   EXPECT_FALSE(units.unitsChangePending);
   EXPECT_EQ(repaints, 1);
   status(statusReply("4.60", 24.0));
-  EXPECT_EQ(settings.unitLabel.str(), "\" ");
+  EXPECT_EQ(settings.controller.unitLabel.str(), "\" ");
   EXPECT_NEAR(sample.x, 1.0f, 1e-6);
   EXPECT_EQ(repaints, 2);
 }
@@ -211,12 +193,12 @@ TEST_F(RepliesTest, StatusReplyUnitChangeIsExact) {
   const float x = 0.0481f, y = 0.0037f;
   sample.x = x;
   // The build-mode position tolerance is a length as well.
-  settings.buildModeXyz = 0.002f;
-  settings.buildModeIjk = 0.01f;
+  settings.user.buildModeXyz = 0.002f;
+  settings.user.buildModeIjk = 0.01f;
   status(statusReply("4.60", 25.4));
   EXPECT_EQ(sample.x, static_cast<float>(double(x) * 25.4));
-  EXPECT_EQ(settings.buildModeXyz, static_cast<float>(double(0.002f) * 25.4));
-  EXPECT_EQ(settings.buildModeIjk, 0.01f);
+  EXPECT_EQ(settings.user.buildModeXyz, static_cast<float>(double(0.002f) * 25.4));
+  EXPECT_EQ(settings.user.buildModeIjk, 0.01f);
   sample.y = y;
   status(statusReply("4.60", 1.0));
   EXPECT_EQ(sample.y, static_cast<float>(double(y) / 25.4));
@@ -257,17 +239,17 @@ TEST_F(RepliesTest, StatusReplyQueriesAndClockByVersion) {
 }
 
 TEST_F(RepliesTest, TipQueryReplyFillsTheTipTable) {
-  settings.tipTable.currentTip = 2;
-  settings.controllerVersion = 470;
+  settings.controller.tipTable.currentTip = 2;
+  settings.controller.controllerVersion = 470;
   engine->sendRequest(nullptr, cmd::tipQuery(2), engine->tipQueryHandler());
   dbl.complete(dbl.sentCount() - 1, "2 1.5 2.5 -3.5 0.0021");
-  EXPECT_FLOAT_EQ(settings.tipTable.tipOffsets[2][2], -3.5f);
-  EXPECT_FLOAT_EQ(settings.tipTable.tipErrors[2], 0.0021f);
-  EXPECT_FLOAT_EQ(settings.tipTable.currentTipError, 0.0021f);
-  const TipTable before = settings.tipTable;
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.tipOffsets[2][2], -3.5f);
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.tipErrors[2], 0.0021f);
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.currentTipError, 0.0021f);
+  const TipTable before = settings.controller.tipTable;
   engine->sendRequest(nullptr, cmd::tipQuery(3), engine->tipQueryHandler());
   dbl.complete(dbl.sentCount() - 1, "4 9 9 9 9");
-  EXPECT_EQ(settings.tipTable, before);
+  EXPECT_EQ(settings.controller.tipTable, before);
 }
 
 TEST(TipValues, RoundingOfOlderControllers) {

@@ -42,8 +42,8 @@ TEST_F(LinkTest, OutgoingRecordTimeOutAndMode) {
 }
 
 TEST_F(LinkTest, ConnectionStartWithExFormTakesThePortParameters) {
-  settings.port = 2;
-  settings.baud = 19200;
+  settings.user.port = 2;
+  settings.user.baud = 19200;
   engine->requestControl();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
   ASSERT_EQ(dbl.controlForm(), 2);
@@ -58,9 +58,9 @@ TEST_F(LinkTest, ConnectionStartWithExFormTakesThePortParameters) {
   inUse.dataBits = 7;
   dbl.fireControl(0, &inUse);
   EXPECT_TRUE(link.online);
-  EXPECT_EQ(settings.baud, 38400);
-  EXPECT_EQ(settings.parity, 'e');
-  EXPECT_EQ(settings.dataBits, 7);
+  EXPECT_EQ(settings.user.baud, 38400);
+  EXPECT_EQ(settings.user.parity, 'e');
+  EXPECT_EQ(settings.user.dataBits, 7);
   EXPECT_EQ(dbl.commands(), "_G _P");
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - On Line - [Getting Info...]"));
   EXPECT_EQ(engine->linkTimer().interval(), 110);
@@ -74,7 +74,7 @@ TEST_F(LinkTest, PlainFormWithAnOldLibrary) {
   RequestEngine oldEngine(old, settings, link, sample, units, faultLog);
   oldEngine.setWindow(&window, nullptr);
   window.engine = &oldEngine;
-  settings.port = 4;
+  settings.user.port = 4;
   oldEngine.requestControl();
   EXPECT_EQ(dbl.controlForm(), 1);
   EXPECT_EQ(dbl.controlPort(), 4);
@@ -116,17 +116,23 @@ TEST_F(LinkTest, RefusedStatusRequestGoesOffLineAndRetriesLater) {
 }
 
 TEST_F(LinkTest, DiagnosticDisplaySendsItsRequestsInsteadOfPolling) {
-  QObject display;
-  int displayReplies = 0;
-  engine->hooks().diagnosticDisplay = [&]() -> std::optional<DiagnosticDisplayStart> {
-    return DiagnosticDisplayStart{&display,
-                                  [&](CompletedRequest& r) {
-                                    EXPECT_EQ(r.owner, &display);
-                                    ++displayReplies;
-                                    return 0;
-                                  },
-                                  true};
-  };
+  // The display is a task that restarts itself when control is obtained.
+  struct Display : PositionTask {
+    QObject window;
+    int replies = 0;
+    PositionRequest positionRequest(TriggerMode) override {
+      return {&cmd::displaySixAxis,
+              [this](CompletedRequest& r) {
+                EXPECT_EQ(r.owner, &window);
+                ++replies;
+                return 0;
+              },
+              &window};
+    }
+    bool restartsOnControl() const override { return true; }
+  } display;
+  int& displayReplies = display.replies;
+  engine->tasks().add(TaskSlot::diagnosticDisplay, &display);
   goOnline();
   EXPECT_EQ(dbl.commands(), "_I _G _O");
   EXPECT_EQ(dbl.sent(2).replyLength, 129u);
@@ -281,7 +287,7 @@ TEST_F(LinkTest, FocusRuleReleasesAndRetakes) {
   EXPECT_TRUE(link.online);
   EXPECT_FALSE(link.pollingSuspended);
 
-  settings.closeCommsOutOfFocus = 0;
+  settings.user.closeCommsOutOfFocus = 0;
   engine->onActivateApp(false);
   EXPECT_TRUE(link.online);
 }
@@ -388,7 +394,7 @@ TEST_F(LinkTest, ResetControllerSendsResetAndRetriesAfterTwoSeconds) {
 TEST_F(LinkTest, CommunicationsSettings) {
   dbl.setDialogPort(3);
   engine->openCommSettings();  // off line: control on the new port
-  EXPECT_EQ(settings.port, 3);
+  EXPECT_EQ(settings.user.port, 3);
   EXPECT_EQ(dbl.controlPort(), 3);
   dbl.fireControl(0);
   dbl.setDialogPort(5);
@@ -396,9 +402,9 @@ TEST_F(LinkTest, CommunicationsSettings) {
   EXPECT_EQ(dbl.command(-1), "_I");
   EXPECT_EQ(dbl.sent(-1).replyLength, 14u);
   dbl.complete(dbl.sentCount() - 1, "115200 O 8 2");
-  EXPECT_EQ(settings.baud, 115200);
-  EXPECT_EQ(settings.parity, 'o');
-  EXPECT_EQ(settings.stopBits, 2);
+  EXPECT_EQ(settings.user.baud, 115200);
+  EXPECT_EQ(settings.user.parity, 'o');
+  EXPECT_EQ(settings.user.stopBits, 2);
 }
 
 TEST_F(LinkTest, LinkTimerRefreshesAndDispatchesWhileOnLine) {

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <memory>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "link/comm_library.h"
 #include "link/fault_log.h"

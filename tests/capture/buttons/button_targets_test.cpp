@@ -1,6 +1,6 @@
 // The button-target registry and the dispatch of button edges.
 #include "capture/button_targets.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 
 #include <QObject>

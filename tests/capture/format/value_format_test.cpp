@@ -43,11 +43,11 @@ TEST(ValueFormat, ReadoutValuesAreTwelveCharactersWithTheDegreeSignAsOne) {
 
 TEST(ValueFormat, MillimetreFormFromAFactorOf25) {
   SettingsRecord settings;
-  settings.unitLabel = "mm";
-  settings.unitFactor = 25.0;
+  settings.controller.unitLabel = "mm";
+  settings.controller.unitFactor = 25.0;
   EXPECT_EQ(capture::formatValue(Quantity::X, 1.0f, settings), "+00001.000mm");
-  settings.unitFactor = 24.99;
-  settings.unitLabel = "\" ";
+  settings.controller.unitFactor = 24.99;
+  settings.controller.unitLabel = "\" ";
   EXPECT_EQ(capture::formatValue(Quantity::X, 1.0f, settings), "+0001.0000\" ");
 }
 

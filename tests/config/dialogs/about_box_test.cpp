@@ -1,7 +1,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "config/about_box.h"
+#include "config/dialogs/about_box.h"
 #include "platform/dialog_items.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
 #include "tests/support/scripted_responders.h"
@@ -11,9 +11,9 @@ namespace {
 using namespace config::about_box;
 
 TEST_F(SettingsDialogsTest, AboutBoxShowsTheConnectedArmOrOffLine) {
-  settings.armSerial = std::string_view("KA1234");
-  settings.calibrationDate = std::string_view("03-02-2001");
-  settings.controllerVersion = 470;
+  settings.controller.armSerial = std::string_view("KA1234");
+  settings.controller.calibrationDate = std::string_view("03-02-2001");
+  settings.controller.controllerVersion = 470;
   for (bool online : {true, false}) {
     SCOPED_TRACE(online);
     testsupport::ScriptedDialogs dialogs;

@@ -15,44 +15,47 @@ struct ApplyCase {
 };
 
 void toMillimetres(SettingsRecord& w) {
-  w.unitLabel = std::string_view("mm");
-  w.unitFactor = 25.4;
+  w.controller.unitLabel = std::string_view("mm");
+  w.controller.unitFactor = 25.4;
 }
 
 const ApplyCase kCases[] = {
     {"nothing", [](SettingsRecord&) {}, "", false},
-    {"front frequency", [](SettingsRecord& w) { w.frontFrequency = 350; }, "_S0 0 0600 0350 _G",
+    {"front frequency", [](SettingsRecord& w) { w.user.frontFrequency = 350; },
+     "_S0 0 0600 0350 _G", false},
+    {"back frequency", [](SettingsRecord& w) { w.user.backFrequency = 90; }, "_S0 0 0090 0300 _G",
      false},
-    {"back frequency", [](SettingsRecord& w) { w.backFrequency = 90; }, "_S0 0 0090 0300 _G",
+    {"end-stop warning", [](SettingsRecord& w) { w.controller.endStopWarning = 1; },
+     "_S1 0 0600 0300 _G", false},
+    {"controller beeps", [](SettingsRecord& w) { w.controller.controllerBeeps = 1; },
+     "_S0 1 0600 0300 _G", false},
+    {"auxiliary switch", [](SettingsRecord& w) { w.controller.auxSwitchActive = 1; }, "_L1 _G",
      false},
-    {"end-stop warning", [](SettingsRecord& w) { w.endStopWarning = 1; }, "_S1 0 0600 0300 _G",
+    {"current tip", [](SettingsRecord& w) { w.controller.tipTable.currentTip = 2; }, "_H2\r\n _G",
      false},
-    {"controller beeps", [](SettingsRecord& w) { w.controllerBeeps = 1; }, "_S0 1 0600 0300 _G",
-     false},
-    {"auxiliary switch", [](SettingsRecord& w) { w.auxSwitchActive = 1; }, "_L1 _G", false},
-    {"current tip", [](SettingsRecord& w) { w.tipTable.currentTip = 2; }, "_H2\r\n _G", false},
     {"millimetres", toMillimetres, "_D1 _G", false},
-    {"baud", [](SettingsRecord& w) { w.baud = 19200; }, "_A019200 n 8 1", true},
+    {"baud", [](SettingsRecord& w) { w.user.baud = 19200; }, "_A019200 n 8 1", true},
     {"data bits",
      [](SettingsRecord& w) {
-       w.dataBits = 7;
-       w.parity = 'e';
+       w.user.dataBits = 7;
+       w.user.parity = 'e';
      },
      "_A009600 e 7 1", true},
-    {"sound", [](SettingsRecord& w) { w.sound = 1; }, "", true},
-    {"option port", [](SettingsRecord& w) { w.optionPort = 1; }, "", true},
-    {"stream resolution", [](SettingsRecord& w) { w.streamResolution = 0.5f; }, "", true},
-    {"user plane", [](SettingsRecord& w) { w.userPlane.rotation(1, 2) += 1e-12; }, "", true},
-    {"readout row", [](SettingsRecord& w) { w.droAbc = 1; }, "", true},
-    {"capture follow", [](SettingsRecord& w) { w.captureFollow = 1; }, "", true},
-    {"tip diameter", [](SettingsRecord& w) { w.tipTable.tipDiameters[0] = 0.125f; }, "", true},
-    {"beep on capture", [](SettingsRecord& w) { w.beepOnCapture = 1; }, "", true},
-    {"auto save", [](SettingsRecord& w) { w.autoSave = 10; }, "", true},
-    {"font size", [](SettingsRecord& w) { w.bufferFontSize = 15; }, "", true},
+    {"sound", [](SettingsRecord& w) { w.user.sound = 1; }, "", true},
+    {"option port", [](SettingsRecord& w) { w.user.optionPort = 1; }, "", true},
+    {"stream resolution", [](SettingsRecord& w) { w.user.streamResolution = 0.5f; }, "", true},
+    {"user plane", [](SettingsRecord& w) { w.user.userPlane.rotation(1, 2) += 1e-12; }, "", true},
+    {"readout row", [](SettingsRecord& w) { w.user.droAbc = 1; }, "", true},
+    {"capture follow", [](SettingsRecord& w) { w.user.captureFollow = 1; }, "", true},
+    {"tip diameter", [](SettingsRecord& w) { w.controller.tipTable.tipDiameters[0] = 0.125f; }, "",
+     true},
+    {"beep on capture", [](SettingsRecord& w) { w.user.beepOnCapture = 1; }, "", true},
+    {"auto save", [](SettingsRecord& w) { w.user.autoSave = 10; }, "", true},
+    {"font size", [](SettingsRecord& w) { w.user.bufferFontSize = 15; }, "", true},
     {"frequency and tip",
      [](SettingsRecord& w) {
-       w.frontFrequency = 400;
-       w.tipTable.currentTip = 1;
+       w.user.frontFrequency = 400;
+       w.controller.tipTable.currentTip = 1;
      },
      "_S0 0 0600 0400 _H1\r\n _G", false},
 };
@@ -92,8 +95,8 @@ TEST_F(SettingsDialogsTest, OffLineEachChangeReachesTheRecordAndFileAlone) {
 
 TEST_F(SettingsDialogsTest, WrittenFileHoldsTheNewStoredSetting) {
   SettingsRecord w = settings;
-  w.sound = 1;
-  w.optionPort = 1;
+  w.user.sound = 1;
+  w.user.optionPort = 1;
   config::applySettings(nullptr, w, context());
   QFile file(config::settingsFilePath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -101,14 +104,14 @@ TEST_F(SettingsDialogsTest, WrittenFileHoldsTheNewStoredSetting) {
   EXPECT_TRUE(text.contains("SOUND=on\r\n"));
   EXPECT_TRUE(text.contains("OPTIONS_PORT=1\r\n"));
   // The option port asks for the position command with the voltages.
-  EXPECT_EQ(settings.requestedTriggerMode, 1);
+  EXPECT_EQ(settings.modes.requestedTriggerMode, TriggerMode::K);
 }
 
 TEST_F(SettingsDialogsTest, PortParametersCloseTheLinkOnlyWhenTheControllerAnswers) {
   online();
   const int closes = dbl.closeCount();
   SettingsRecord w = settings;
-  w.baud = 38400;
+  w.user.baud = 38400;
   config::applySettings(nullptr, w, context());
   ASSERT_EQ(sentSinceMark(), "_A038400 n 8 1");
   const ArmRequest sent = dbl.sent(-1);
@@ -118,19 +121,19 @@ TEST_F(SettingsDialogsTest, PortParametersCloseTheLinkOnlyWhenTheControllerAnswe
   dbl.complete(indexOf("_A038400 n 8 1"), "");
   EXPECT_EQ(dbl.closeCount(), closes + 1);
   EXPECT_TRUE(link.online);
-  EXPECT_EQ(settings.baud, 38400);
+  EXPECT_EQ(settings.user.baud, 38400);
 }
 
 TEST_F(SettingsDialogsTest, PortOnlyChangeClosesTheLinkAtOnce) {
   online();
   const int closes = dbl.closeCount();
   SettingsRecord w = settings;
-  w.port = 3;
+  w.user.port = 3;
   config::applySettings(nullptr, w, context());
   EXPECT_EQ(sentSinceMark(), "");
   EXPECT_EQ(dbl.closeCount(), closes + 1);
   EXPECT_TRUE(link.online);
-  EXPECT_EQ(settings.port, 3);
+  EXPECT_EQ(settings.user.port, 3);
   EXPECT_TRUE(settingsFileWritten());
 }
 
@@ -138,9 +141,9 @@ TEST_F(SettingsDialogsTest, CommandTimingsOfTheApplyStep) {
   online();
   SettingsRecord w = settings;
   toMillimetres(w);
-  w.frontFrequency = 500;
-  w.auxSwitchActive = 1;
-  w.tipTable.currentTip = 3;
+  w.user.frontFrequency = 500;
+  w.controller.auxSwitchActive = 1;
+  w.controller.tipTable.currentTip = 3;
   config::applySettings(nullptr, w, context());
   ASSERT_EQ(sentSinceMark(), "_D1 _S0 0 0600 0500 _L1 _H3\r\n _G");
   for (int i = mark; i < mark + 4; ++i) {
@@ -172,8 +175,8 @@ TEST_F(SettingsDialogsTest, UnitChangeRaisesBothFlagsAndConvertsTheHeldPoint) {
   units = {};
   mark = dbl.sentCount();
   w = settings;
-  w.unitLabel = std::string_view("\" ");
-  w.unitFactor = 1.0;
+  w.controller.unitLabel = std::string_view("\" ");
+  w.controller.unitFactor = 1.0;
   config::applySettings(nullptr, w, context());
   EXPECT_EQ(sentSinceMark(), "_D0 _G");
   EXPECT_FLOAT_EQ(capture.capturedPoint[0], 1.0f);
@@ -203,14 +206,14 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
     online();
     openBuffer(c.points, c.modified);
     if (c.answer) answers.push_back(c.answer);
-    settings.buildModeXyz = 0.5f;
+    settings.user.buildModeXyz = 0.5f;
     SettingsRecord w = settings;
     toMillimetres(w);
-    w.sound = 1;
+    w.user.sound = 1;
     config::applySettings(nullptr, w, context());
     EXPECT_EQ(sentSinceMark(), c.sent);
     // The build-mode position tolerance follows the unit that is taken.
-    EXPECT_FLOAT_EQ(settings.buildModeXyz, keptInchesFor(c) ? 0.5f : 12.7f);
+    EXPECT_FLOAT_EQ(settings.user.buildModeXyz, keptInchesFor(c) ? 0.5f : 12.7f);
     if (c.answer) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, QStringLiteral("Do you wish to mix units\nin the same file?"));
@@ -220,10 +223,10 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
       EXPECT_TRUE(boxes.empty());
     }
     const bool keptInches = keptInchesFor(c);
-    EXPECT_EQ(settings.unitFactor, keptInches ? 1.0 : 25.4);
-    EXPECT_EQ(settings.unitLabel.view(), keptInches ? "\" " : "mm");
+    EXPECT_EQ(settings.controller.unitFactor, keptInches ? 1.0 : 25.4);
+    EXPECT_EQ(settings.controller.unitLabel.view(), keptInches ? "\" " : "mm");
     EXPECT_EQ(units.unitsChanged, !keptInches);
-    EXPECT_EQ(settings.sound, 1);  // the rest of the copy is taken
+    EXPECT_EQ(settings.user.sound, 1);  // the rest of the copy is taken
   }
 }
 
@@ -240,7 +243,7 @@ TEST_F(SettingsDialogsTest, OptionPortRewritesOnlyAnUntouchedEmptyBuffersHeader)
     openBuffer(c.points, c.modified);
     const QString before = firstBufferLine();
     SettingsRecord w = settings;
-    w.optionPort = 1;
+    w.user.optionPort = 1;
     config::applySettings(nullptr, w, context());
     EXPECT_EQ(firstBufferLine(),
               c.rewritten ? files::headerLine(QStringLiteral("\" "), true) : before);
@@ -250,11 +253,11 @@ TEST_F(SettingsDialogsTest, OptionPortRewritesOnlyAnUntouchedEmptyBuffersHeader)
 
 TEST_F(SettingsDialogsTest, FontSizeChangeRemakesTheBufferFont) {
   SettingsRecord w = settings;
-  w.bufferFontSize = 8;
+  w.user.bufferFontSize = 8;
   config::applySettings(nullptr, w, context());
   ASSERT_EQ(fontChanges.size(), 1u);
   EXPECT_EQ(fontChanges[0], std::make_pair(12, 8));
-  EXPECT_EQ(settings.bufferFontSize, 8);
+  EXPECT_EQ(settings.user.bufferFontSize, 8);
 }
 
 }  // namespace

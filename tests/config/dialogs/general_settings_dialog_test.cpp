@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "config/general_settings_dialog.h"
+#include "config/dialogs/general_settings_dialog.h"
 #include "platform/dialog_items.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
 #include "tests/support/scripted_responders.h"
@@ -52,8 +52,8 @@ TEST_F(GeneralSettingsTest, OpeningOnLineAsksStatusAndPeriodAndEnablesByVersion)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     online(c.version);
-    settings.auxSwitchActive = 1;
-    settings.endStopWarning = 1;
+    settings.controller.auxSwitchActive = 1;
+    settings.controller.endStopWarning = 1;
     setRegistryPeriod(25);
     run([&](QDialog& d) {
       for (int id : {kInches, kMillimetres, kEndStopWarning, kControllerBeeps, kAuxActive,
@@ -78,7 +78,7 @@ TEST_F(GeneralSettingsTest, OpeningOnLineAsksStatusAndPeriodAndEnablesByVersion)
 }
 
 TEST_F(GeneralSettingsTest, OffLineOnlyTheRecordAndTheFileChange) {
-  settings.controllerVersion = 700;
+  settings.controller.controllerVersion = 700;
   const int result = run([&](QDialog& d) {
     for (int id : {kInches, kMillimetres, kEndStopWarning, kControllerBeeps, kAuxActive})
       EXPECT_FALSE(enabled(d, id)) << id;
@@ -89,8 +89,8 @@ TEST_F(GeneralSettingsTest, OffLineOnlyTheRecordAndTheFileChange) {
   });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(dbl.sentCount(), 0);
-  EXPECT_EQ(settings.optionPort, 1);
-  EXPECT_EQ(settings.frontFrequency, 440);
+  EXPECT_EQ(settings.user.optionPort, 1);
+  EXPECT_EQ(settings.user.frontFrequency, 440);
   EXPECT_TRUE(settingsFileWritten());
 }
 
@@ -233,9 +233,9 @@ TEST_F(GeneralSettingsTest, StatusReplyWhileOpenRefreshesTheCopy) {
     EXPECT_TRUE(platform::isChecked(&d, kMillimetres));
     platform::clickItem(&d, kOk);
   });
-  EXPECT_EQ(settings.endStopWarning, 1);
-  EXPECT_EQ(settings.unitFactor, 25.4);
-  EXPECT_EQ(settings.unitLabel.view(), "mm");
+  EXPECT_EQ(settings.controller.endStopWarning, 1);
+  EXPECT_EQ(settings.controller.unitFactor, 25.4);
+  EXPECT_EQ(settings.controller.unitLabel.view(), "mm");
   const std::string sent = sentSinceMark();
   EXPECT_EQ(sent.find("_S"), std::string::npos) << sent;
   EXPECT_EQ(sent.find("_D"), std::string::npos) << sent;
@@ -247,7 +247,7 @@ TEST_F(GeneralSettingsTest, StatusReplyKeepsTheOperatorsOtherChoices) {
   // still sent, computed against the reported state.
   goOnline();
   const int connectionStatus = indexOf("_G");
-  settings.controllerVersion = 470;
+  settings.controller.controllerVersion = 470;
   mark = dbl.sentCount();
   run([&](QDialog& d) {
     platform::clickItem(&d, kControllerBeeps);
@@ -255,8 +255,8 @@ TEST_F(GeneralSettingsTest, StatusReplyKeepsTheOperatorsOtherChoices) {
     platform::clickItem(&d, kOk);
   });
   EXPECT_NE(sentSinceMark().find("_S0 1 0600 0300"), std::string::npos) << sentSinceMark();
-  EXPECT_EQ(settings.endStopWarning, 1);
-  EXPECT_EQ(settings.controllerBeeps, 1);
+  EXPECT_EQ(settings.controller.endStopWarning, 1);
+  EXPECT_EQ(settings.controller.controllerBeeps, 1);
 }
 
 TEST_F(GeneralSettingsTest, PeriodReplyShowsThePeriodAndTheSwitch) {
@@ -269,8 +269,8 @@ TEST_F(GeneralSettingsTest, PeriodReplyShowsThePeriodAndTheSwitch) {
     EXPECT_TRUE(platform::isChecked(&d, kAuxActive));
     platform::clickItem(&d, kOk);
   });
-  EXPECT_EQ(settings.debouncePeriod, 35);
-  EXPECT_EQ(settings.auxSwitchActive, 1);
+  EXPECT_EQ(settings.controller.debouncePeriod, 35);
+  EXPECT_EQ(settings.controller.auxSwitchActive, 1);
   EXPECT_EQ(registryPeriod(), 35);
   // The reported flag and period are not sent back.
   EXPECT_EQ(sentSinceMark(), "_G _L0 PERIOD");
@@ -278,16 +278,16 @@ TEST_F(GeneralSettingsTest, PeriodReplyShowsThePeriodAndTheSwitch) {
 
 TEST_F(GeneralSettingsTest, PeriodReplyWithFewerThanThreeNumbersChangesNothing) {
   setRegistryPeriod(20);
-  settings.debouncePeriod = 20;
+  settings.controller.debouncePeriod = 20;
   CompletedRequest reply;
   std::strcpy(reply.record.reply, "0 1\r\n");
   EXPECT_EQ(config::onPeriodReply(reply, settings), 0);
-  EXPECT_EQ(settings.debouncePeriod, 20);
-  EXPECT_EQ(settings.auxSwitchActive, 0);
+  EXPECT_EQ(settings.controller.debouncePeriod, 20);
+  EXPECT_EQ(settings.controller.auxSwitchActive, 0);
   EXPECT_EQ(registryPeriod(), 20);
   std::strcpy(reply.record.reply, "0 0 45\r\n");
   config::onPeriodReply(reply, settings);
-  EXPECT_EQ(settings.debouncePeriod, 45);
+  EXPECT_EQ(settings.controller.debouncePeriod, 45);
   EXPECT_EQ(registryPeriod(), 45);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "capture/capture_state.h"
-#include "config/apply_settings.h"
+#include "config/dialogs/apply_settings.h"
 #include "config/settings_file.h"
 #include "files/buffer_text.h"
 #include "files/data_file.h"
@@ -59,7 +59,7 @@ class SettingsDialogsTest : public LinkTest {
   // requests are completed, so only what follows counts.
   void online(int32_t version = 470) {
     goOnline();
-    settings.controllerVersion = version;
+    settings.controller.controllerVersion = version;
     mark = dbl.sentCount();
   }
 
@@ -68,7 +68,7 @@ class SettingsDialogsTest : public LinkTest {
     host.createBufferWindow();
     QString text = files::headerLineFor(settings) + u'\n';
     for (uint32_t i = 1; i <= points; ++i)
-      text += files::pointLine(i, {}, settings.unitFactor > 25.0, false);
+      text += files::pointLine(i, {}, settings.controller.unitFactor > 25.0, false);
     host.text->setText(text);
     dataBuffer.lastPointIndex = points;
     dataBuffer.dataFileModified = modified;

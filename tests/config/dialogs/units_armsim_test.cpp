@@ -11,7 +11,7 @@
 #include "armsim/controller.h"
 #include "armsim/pty_server.h"
 #include "capture/value_format.h"
-#include "config/apply_settings.h"
+#include "config/dialogs/apply_settings.h"
 #include "config/settings_file.h"
 #include "files/data_file.h"
 #include "link/comm_library.h"
@@ -45,7 +45,7 @@ class UnitsOnArmTest : public ::testing::Test, protected testsupport::LinkRig {
     qputenv("KELMCOMM_PORT5", server->devicePath().toLocal8Bit());
     ASSERT_TRUE(library.bindFile(testsupport::binDir() + QStringLiteral("/libkelmcomm.so")));
     config::setDefaultSettings(settings);
-    settings.port = 5;
+    settings.user.port = 5;
     makeEngine(window);
   }
 
@@ -77,9 +77,10 @@ TEST_F(UnitsOnArmTest, MillimetresReachTheReadoutWithinASecondAndTheNextPointLin
   ASSERT_NEAR(server->controller().pose().x, 1.0, 1e-9) << "pose out of reach";
 
   engine->requestControl();
-  ASSERT_TRUE(waitUntil([&] { return link.online && settings.controllerVersion > 100; }, 5000))
+  ASSERT_TRUE(
+      waitUntil([&] { return link.online && settings.controller.controllerVersion > 100; }, 5000))
       << "no control or no status: " << link.title.toStdString() << " online " << link.online
-      << " version " << settings.controllerVersion << " boxes " << boxes.size();
+      << " version " << settings.controller.controllerVersion << " boxes " << boxes.size();
   ASSERT_TRUE(waitUntil(
       [&] {
         return capture::formatValue(capture::Quantity::X, sample.x, settings) ==
@@ -92,8 +93,8 @@ TEST_F(UnitsOnArmTest, MillimetresReachTheReadoutWithinASecondAndTheNextPointLin
   config::SettingsApplyContext context{settings,   link,      *engine, units, capture,
                                        dataBuffer, &dataFile, &host,   {}};
   SettingsRecord working = settings;
-  working.unitLabel = std::string_view("mm");
-  working.unitFactor = 25.4;
+  working.controller.unitLabel = std::string_view("mm");
+  working.controller.unitFactor = 25.4;
   QElapsedTimer clock;
   clock.start();
   config::applySettings(nullptr, working, context);

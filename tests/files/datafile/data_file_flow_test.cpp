@@ -308,7 +308,7 @@ TEST_F(DataFileFlow, SaveAsCompactsAndWritesCrLfWithForcedExtension) {
   EXPECT_EQ(readBytes(path("data.old/part.VRN")),
             crlf({files::headerLine("mm", false), "0001 " + p, "0002 " + p, "0003 " + p}));
   // The folder became DATA_PATH and the settings file was written.
-  EXPECT_EQ(QString::fromLatin1(settings_.dataPath.c_str()), path("data.old"));
+  EXPECT_EQ(QString::fromLatin1(settings_.user.dataPath.c_str()), path("data.old"));
   EXPECT_TRUE(readBytes(config::settingsFilePath())
                   .contains("DATA_PATH=" + path("data.old").toLatin1() + "\r\n"));
 }
@@ -417,7 +417,7 @@ TEST_F(DataFileFlow, NextIndexFieldAndThePointLimit) {
 }
 
 TEST_F(DataFileFlow, AutoSaveEveryFivePoints) {
-  settings_.autoSave = 5;
+  settings_.user.autoSave = 5;
   state_.dataFileName = path("auto.VRN");
   std::vector<int> savedAfter;
   for (int i = 1; i <= 16; ++i) {
@@ -437,10 +437,10 @@ TEST_F(DataFileFlow, AutoSaveEveryFivePoints) {
 
 TEST_F(DataFileFlow, RemarkDeletionAndHeaderRefresh) {
   EXPECT_TRUE(file_.refreshHeaderLine());
-  settings_.optionPort = 1;
+  settings_.user.optionPort = 1;
   EXPECT_TRUE(file_.refreshHeaderLine());
   EXPECT_EQ(host_.text(), files::headerLine("\" ", true) + "\n");
-  settings_.optionPort = 0;
+  settings_.user.optionPort = 0;
   EXPECT_TRUE(file_.refreshHeaderLine());
   takePoints(4);
   EXPECT_FALSE(file_.refreshHeaderLine());

@@ -21,15 +21,15 @@ files::BufferText* FakeHost::createBufferWindow() {
 
 SettingsRecord inchSettings() {
   SettingsRecord settings;
-  settings.unitFactor = 1.0;
-  settings.unitLabel = "\" ";
+  settings.controller.unitFactor = 1.0;
+  settings.controller.unitLabel = "\" ";
   return settings;
 }
 
 SettingsRecord millimetreSettings() {
   SettingsRecord settings;
-  settings.unitFactor = 25.4;
-  settings.unitLabel = "mm";
+  settings.controller.unitFactor = 25.4;
+  settings.controller.unitLabel = "mm";
   return settings;
 }
 

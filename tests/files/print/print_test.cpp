@@ -232,7 +232,7 @@ TEST_F(PrintTest, CancelledDialogsPrintNothingAndShowNothing) {
   testsupport::ScriptedFileDialogs fileDialogs;
   fileDialogs.answer(std::nullopt);
   SettingsRecord settings;
-  settings.dataPath = "/data/parts";
+  settings.user.dataPath = "/data/parts";
   EXPECT_FALSE(files::printDataFile(selection, settings, "/data/parts/a.vrn", nullptr, nullptr));
   EXPECT_EQ(dialogs.records.size(), 1u);
   ASSERT_EQ(fileDialogs.records().size(), 1u);
@@ -334,8 +334,8 @@ TEST_F(PrintTest, CertificationReportPrintsFromTheBuffer) {
   files::StringBufferText buffer(QStringLiteral("Ball Bar Report\r\n\r\nMean  +10.0000\r\n") +
                                  QString(130, 'r') + QStringLiteral("\r\n"));
   SettingsRecord settings;
-  settings.collectionMode = 0;
-  settings.certificationMode = certificationBallBar;
+  settings.modes.collectionMode = CollectionMode::singlePoint;
+  settings.modes.certificationMode = CertificationMode::ballBar;
   testsupport::ScriptedFileDialogs fileDialogs;  // none may be shown
   dialogs.answer(PrintDialogAnswer::accept(PrinterSettings::pdf(path("report.pdf"))));
   ASSERT_TRUE(files::printDataFile(selection, settings, "ballbar.vrn", &buffer, nullptr, {50}));
@@ -348,12 +348,12 @@ TEST_F(PrintTest, CertificationReportPrintsFromTheBuffer) {
   EXPECT_EQ(printtest::pdfInfo(path("report.pdf"), "Title"), "Untitled");
 
   // In stream collection the same command asks for a file.
-  settings.collectionMode = 1;
+  settings.modes.collectionMode = CollectionMode::stream;
   fileDialogs.answer(std::nullopt);
   EXPECT_FALSE(files::printDataFile(selection, settings, "ballbar.vrn", &buffer, nullptr, {50}));
   // Without a test, too.
-  settings.collectionMode = 0;
-  settings.certificationMode = certificationNone;
+  settings.modes.collectionMode = CollectionMode::singlePoint;
+  settings.modes.certificationMode = CertificationMode::none;
   fileDialogs.answer(std::nullopt);
   EXPECT_FALSE(files::printDataFile(selection, settings, "ballbar.vrn", &buffer, nullptr, {50}));
   EXPECT_EQ(fileDialogs.records().size(), 2u);

@@ -9,7 +9,7 @@
 #include <map>
 
 #include "build/build_mode.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 
 namespace {
 

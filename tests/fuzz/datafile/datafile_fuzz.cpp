@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.write(bytes);
   }
   SettingsRecord settings;
-  settings.unitFactor = 1.0;
-  settings.unitLabel = "\" ";
+  settings.controller.unitFactor = 1.0;
+  settings.controller.unitLabel = "\" ";
   files::DataBufferState state;
   Host host;
   files::DataFile file(state, settings, host);

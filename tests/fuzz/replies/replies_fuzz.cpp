@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_file.h"
 #include "config/settings_record.h"
 #include "link/comm_library.h"
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TipReply tip;
   int32_t word = 0;
   e.link.online = true;
-  e.settings.lockAngles = selector & 1;
-  e.settings.controllerVersion = (selector & 2) ? 470 : 350;
+  e.settings.modes.lockAngles = selector & 1;
+  e.settings.controller.controllerVersion = (selector & 2) ? 470 : 350;
   switch ((selector >> 2) % 16) {
     case 0:
       parsePositionNumbers(text, PositionCommand(selector % 3), selector & 8, position, fields);
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parseFaultStats(text, stats);
       break;
     case 5:
-      if (parseTipQueryReply(text, tip)) storeTipReply(e.settings.tipTable, tip);
+      if (parseTipQueryReply(text, tip)) storeTipReply(e.settings.controller.tipTable, tip);
       parseTipSetReply(text, word, tip);
       break;
     case 6:

@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SettingsRecord s;
   config::resetSettings(s);
-  if (s.dataPath.length() > 255 || s.tipTable.probeName.length() > 29) std::abort();
-  if (s.rangeNumber < 1 || s.increment < 0) std::abort();
-  const int32_t font = s.bufferFontSize;
+  if (s.user.dataPath.length() > 255 || s.controller.tipTable.probeName.length() > 29) std::abort();
+  if (s.user.rangeNumber < 1 || s.user.increment < 0) std::abort();
+  const int32_t font = s.user.bufferFontSize;
   if (font != 8 && font != 10 && font != 12 && font != 15) std::abort();
-  if (s.parity != 'n' && s.parity != 'e') std::abort();
+  if (s.user.parity != 'n' && s.user.parity != 'e') std::abort();
 
   // What is written once reads back to the same text.
   const QByteArray first = config::formatSettingsText(s);

@@ -1,4 +1,4 @@
-#include "config/apply_settings.h"
+#include "config/dialogs/apply_settings.h"
 
 #include "config/settings_file.h"
 #include "link/command_set.h"
@@ -18,16 +18,19 @@ bool bufferWindowExists(const SettingsApplyContext& c) {
 
 // The stored settings that only the other configuration dialogs change.
 bool storedCaptureSettingDiffers(const SettingsRecord& s, const SettingsRecord& w) {
-  const int tip = w.tipTable.currentTip;
-  const bool tipInRange = tip >= 0 && tip < static_cast<int>(w.tipTable.tipDiameters.size());
-  return (tipInRange && w.tipTable.tipDiameters[tip] != s.tipTable.tipDiameters[tip]) ||
-         w.lockedPlane != s.lockedPlane || w.rangeNumber != s.rangeNumber ||
-         w.rangeBegin != s.rangeBegin || w.increment != s.increment ||
-         !(w.userPlane == s.userPlane) || w.streamResolution != s.streamResolution ||
-         w.droXyz != s.droXyz || w.droAbc != s.droAbc || w.droIjk != s.droIjk ||
-         w.captureXyz != s.captureXyz || w.captureAbc != s.captureAbc ||
-         w.captureIjk != s.captureIjk || w.captureFollow != s.captureFollow ||
-         w.autoSave != s.autoSave || w.beepOnCapture != s.beepOnCapture;
+  const int tip = w.controller.tipTable.currentTip;
+  const bool tipInRange =
+      tip >= 0 && tip < static_cast<int>(w.controller.tipTable.tipDiameters.size());
+  return (tipInRange &&
+          w.controller.tipTable.tipDiameters[tip] != s.controller.tipTable.tipDiameters[tip]) ||
+         w.user.lockedPlane != s.user.lockedPlane || w.user.rangeNumber != s.user.rangeNumber ||
+         w.user.rangeBegin != s.user.rangeBegin || w.user.increment != s.user.increment ||
+         !(w.user.userPlane == s.user.userPlane) ||
+         w.user.streamResolution != s.user.streamResolution || w.user.droXyz != s.user.droXyz ||
+         w.user.droAbc != s.user.droAbc || w.user.droIjk != s.user.droIjk ||
+         w.user.captureXyz != s.user.captureXyz || w.user.captureAbc != s.user.captureAbc ||
+         w.user.captureIjk != s.user.captureIjk || w.user.captureFollow != s.user.captureFollow ||
+         w.user.autoSave != s.user.autoSave || w.user.beepOnCapture != s.user.beepOnCapture;
 }
 
 }  // namespace
@@ -44,17 +47,17 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   bool sent = false;
 
   // 1. The option port decides the position command and the header's columns.
-  if (w.optionPort != s.optionPort) {
-    w.requestedTriggerMode = w.optionPort ? 1 : 0;
-    s.requestedTriggerMode = w.requestedTriggerMode;
-    s.optionPort = w.optionPort;
+  if (w.user.optionPort != s.user.optionPort) {
+    w.modes.requestedTriggerMode = w.user.optionPort ? TriggerMode::K : TriggerMode::P;
+    s.modes.requestedTriggerMode = w.modes.requestedTriggerMode;
+    s.user.optionPort = w.user.optionPort;
     // An untouched, empty buffer gets the header for the new setting.
     if (context.dataFile && bufferWindowExists(context)) context.dataFile->refreshHeaderLine();
     store = true;
   }
 
   // 2. Units: the controller converts; a buffer with points is asked first.
-  if (w.unitFactor != s.unitFactor && online) {
+  if (w.controller.unitFactor != s.controller.unitFactor && online) {
     bool take = true;
     // A buffer with points would get points of another unit under its old
     // header, whether it was saved since or not: ask.
@@ -65,14 +68,14 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
       take = answer == platform::IDYES;
     }
     if (!take) {
-      w.unitLabel = s.unitLabel;
-      w.unitFactor = s.unitFactor;
+      w.controller.unitLabel = s.controller.unitLabel;
+      w.controller.unitFactor = s.controller.unitFactor;
     } else {
       // The readout and capture display show no values until the controller's
       // status reply confirms the new unit.
       context.units.unitsChanged = true;
       context.units.unitsChangePending = true;
-      const bool millimetres = w.unitFactor > 25.0;
+      const bool millimetres = w.controller.unitFactor > 25.0;
       engine.sendRequest(owner, millimetres ? cmd::unitsMillimetre : cmd::unitsInch,
                          RequestEngine::acceptHandler());
       if (context.capture.capturePending) {
@@ -87,24 +90,26 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
 
   // The build-mode position tolerance is a length in the current unit: it
   // follows the unit taken (on line after the question, off line at once).
-  if (w.unitFactor != s.unitFactor)
-    w.buildModeXyz = static_cast<float>(w.unitFactor > 25.0 ? double(w.buildModeXyz) * 25.4
-                                                            : double(w.buildModeXyz) / 25.4);
+  if (w.controller.unitFactor != s.controller.unitFactor)
+    w.user.buildModeXyz =
+        static_cast<float>(w.controller.unitFactor > 25.0 ? double(w.user.buildModeXyz) * 25.4
+                                                          : double(w.user.buildModeXyz) / 25.4);
 
   // 3. Port parameters: the controller switches its line, then ours closes.
-  if (w.baud != s.baud || w.dataBits != s.dataBits || w.parity != s.parity) {
+  if (w.user.baud != s.user.baud || w.user.dataBits != s.user.dataBits ||
+      w.user.parity != s.user.parity) {
     if (online) {
-      s.port = w.port;
-      s.baud = w.baud;
-      s.dataBits = w.dataBits;
-      s.parity = w.parity;
-      engine.sendRequest(owner, cmd::portChange(w.baud, w.parity, w.dataBits, 1),
+      s.user.port = w.user.port;
+      s.user.baud = w.user.baud;
+      s.user.dataBits = w.user.dataBits;
+      s.user.parity = w.user.parity;
+      engine.sendRequest(owner, cmd::portChange(w.user.baud, w.user.parity, w.user.dataBits, 1),
                          engine.linkClosingHandler());
     }
     store = true;
-  } else if (w.port != s.port) {
+  } else if (w.user.port != s.user.port) {
     if (online) {
-      s.port = w.port;
+      s.user.port = w.user.port;
       CompletedRequest none;
       engine.onLinkClosingReply(none);
     }
@@ -112,40 +117,43 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   }
 
   // 4.
-  if (w.sound != s.sound) store = true;
+  if (w.user.sound != s.user.sound) store = true;
 
   // 5. The two switches are toggles on the controller.
-  if ((w.endStopWarning != s.endStopWarning || w.controllerBeeps != s.controllerBeeps ||
-       w.frontFrequency != s.frontFrequency || w.backFrequency != s.backFrequency) &&
+  if ((w.controller.endStopWarning != s.controller.endStopWarning ||
+       w.controller.controllerBeeps != s.controller.controllerBeeps ||
+       w.user.frontFrequency != s.user.frontFrequency ||
+       w.user.backFrequency != s.user.backFrequency) &&
       online) {
-    engine.sendRequest(owner,
-                       cmd::soundSettings(w.endStopWarning != s.endStopWarning ? 1 : 0,
-                                          w.controllerBeeps != s.controllerBeeps ? 1 : 0,
-                                          w.backFrequency, w.frontFrequency),
-                       RequestEngine::acceptHandler());
+    engine.sendRequest(
+        owner,
+        cmd::soundSettings(w.controller.endStopWarning != s.controller.endStopWarning ? 1 : 0,
+                           w.controller.controllerBeeps != s.controller.controllerBeeps ? 1 : 0,
+                           w.user.backFrequency, w.user.frontFrequency),
+        RequestEngine::acceptHandler());
     sent = true;
   }
 
   // 6.
-  if (w.auxSwitchActive != s.auxSwitchActive && online) {
-    engine.sendRequest(owner, cmd::auxSwitch(w.auxSwitchActive, false),
+  if (w.controller.auxSwitchActive != s.controller.auxSwitchActive && online) {
+    engine.sendRequest(owner, cmd::auxSwitch(w.controller.auxSwitchActive, false),
                        RequestEngine::acceptHandler());
     sent = true;
   }
 
   // 7.
-  if (w.tipTable.currentTip != s.tipTable.currentTip) {
-    engine.sendRequest(owner, cmd::selectTip(w.tipTable.currentTip, true),
+  if (w.controller.tipTable.currentTip != s.controller.tipTable.currentTip) {
+    engine.sendRequest(owner, cmd::selectTip(w.controller.tipTable.currentTip, true),
                        RequestEngine::acceptHandler());
     sent = true;
   }
 
   // 8.
   if (storedCaptureSettingDiffers(s, w)) store = true;
-  if (w.bufferFontSize != s.bufferFontSize) {
-    const int oldSize = s.bufferFontSize;
-    s.bufferFontSize = w.bufferFontSize;
-    if (context.remakeBufferFont) context.remakeBufferFont(oldSize, w.bufferFontSize);
+  if (w.user.bufferFontSize != s.user.bufferFontSize) {
+    const int oldSize = s.user.bufferFontSize;
+    s.user.bufferFontSize = w.user.bufferFontSize;
+    if (context.remakeBufferFont) context.remakeBufferFont(oldSize, w.user.bufferFontSize);
     store = true;
   }
 

@@ -1,4 +1,4 @@
-#include "config/about_box.h"
+#include "config/dialogs/about_box.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,11 +25,11 @@ AboutBox::AboutBox(QWidget* owner, const SettingsRecord& settings, bool online,
   ui_->versionText->setText(QStringLiteral("v2.43 Win32"));
   ui_->characterSet->setText(QStringLiteral("ASCII"));
   if (online) {
-    ui_->armSerial->setText(QString::fromLatin1(settings.armSerial.c_str()));
+    ui_->armSerial->setText(QString::fromLatin1(settings.controller.armSerial.c_str()));
     ui_->armCalibrated->setText(
-        QString::asprintf("%s: %s", "Calibrated", settings.calibrationDate.c_str()));
+        QString::asprintf("%s: %s", "Calibrated", settings.controller.calibrationDate.c_str()));
     ui_->armVersion->setText(
-        QString::asprintf("%s: %3.2f", "Version", settings.controllerVersion / 100.0));
+        QString::asprintf("%s: %3.2f", "Version", settings.controller.controllerVersion / 100.0));
   } else {
     ui_->armSerial->setText(QStringLiteral("Off line"));
     ui_->armCalibrated->clear();

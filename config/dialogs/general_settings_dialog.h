@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "config/apply_settings.h"
+#include "config/dialogs/apply_settings.h"
 #include "config/settings_working_copy.h"
 #include "link/request_engine.h"
 

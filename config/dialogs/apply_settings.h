@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "capture/capture_state.h"
-#include "capture/position_sample.h"
+#include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "files/data_file.h"
 #include "link/link_state.h"

@@ -1,4 +1,4 @@
-#include "config/general_settings_dialog.h"
+#include "config/dialogs/general_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -58,26 +58,26 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* owner, SettingsApplyContex
   }
   // 2. (the working copy) 3. to 6.
   showControls();
-  ui_->frontFrequency->setText(QString::number(workingCopy().frontFrequency));
-  ui_->backFrequency->setText(QString::number(workingCopy().backFrequency));
+  ui_->frontFrequency->setText(QString::number(workingCopy().user.frontFrequency));
+  ui_->backFrequency->setText(QString::number(workingCopy().user.backFrequency));
 
   SettingsRecord& copy = working_.copy();
   connect(ui_->inches, &QRadioButton::clicked, this, [&copy] {
-    copy.unitLabel = std::string_view("\" ");
-    copy.unitFactor = 1.0;
+    copy.controller.unitLabel = std::string_view("\" ");
+    copy.controller.unitFactor = 1.0;
   });
   connect(ui_->millimetres, &QRadioButton::clicked, this, [&copy] {
-    copy.unitLabel = std::string_view("mm");
-    copy.unitFactor = 25.4;
+    copy.controller.unitLabel = std::string_view("mm");
+    copy.controller.unitFactor = 25.4;
   });
   connect(ui_->endStopWarning, &QCheckBox::clicked, this,
-          [&copy](bool on) { copy.endStopWarning = on ? 1 : 0; });
+          [&copy](bool on) { copy.controller.endStopWarning = on ? 1 : 0; });
   connect(ui_->controllerBeeps, &QCheckBox::clicked, this,
-          [&copy](bool on) { copy.controllerBeeps = on ? 1 : 0; });
+          [&copy](bool on) { copy.controller.controllerBeeps = on ? 1 : 0; });
   connect(ui_->auxActive, &QCheckBox::clicked, this,
-          [&copy](bool on) { copy.auxSwitchActive = on ? 1 : 0; });
+          [&copy](bool on) { copy.controller.auxSwitchActive = on ? 1 : 0; });
   connect(ui_->optionsPort, &QCheckBox::clicked, this,
-          [&copy](bool on) { copy.optionPort = on ? 1 : 0; });
+          [&copy](bool on) { copy.user.optionPort = on ? 1 : 0; });
   connect(ui_->volumeMax, &QPushButton::clicked, this, [this] { sendVolume(cmd::volumeUpFull); });
   connect(ui_->volumeMin, &QPushButton::clicked, this, [this] { sendVolume(cmd::volumeDownFull); });
   connect(ui_->volumeUp, &QPushButton::clicked, this, [this] { sendVolume(cmd::volumeUp); });
@@ -101,12 +101,12 @@ void GeneralSettingsDialog::showControls() {
   enableControls();
   const SettingsRecord& copy = workingCopy();
   // 4.
-  platform::checkItem(this, kInches, copy.unitFactor < 25.0);
-  platform::checkItem(this, kMillimetres, copy.unitFactor >= 25.0);
-  platform::checkItem(this, kEndStopWarning, copy.endStopWarning != 0);
-  platform::checkItem(this, kControllerBeeps, copy.controllerBeeps != 0);
-  platform::checkItem(this, kAuxActive, copy.auxSwitchActive != 0);
-  platform::checkItem(this, kOptionsPort, copy.optionPort != 0);
+  platform::checkItem(this, kInches, copy.controller.unitFactor < 25.0);
+  platform::checkItem(this, kMillimetres, copy.controller.unitFactor >= 25.0);
+  platform::checkItem(this, kEndStopWarning, copy.controller.endStopWarning != 0);
+  platform::checkItem(this, kControllerBeeps, copy.controller.controllerBeeps != 0);
+  platform::checkItem(this, kAuxActive, copy.controller.auxSwitchActive != 0);
+  platform::checkItem(this, kOptionsPort, copy.user.optionPort != 0);
   // 6. The field is filled once, when it first becomes usable; a later status
   // reply must not wipe what the operator typed.
   if (!debounceFilled_ && ui_->debouncePeriod->isEnabled()) fillDebounceField();
@@ -114,7 +114,7 @@ void GeneralSettingsDialog::showControls() {
 
 void GeneralSettingsDialog::enableControls() {
   const bool online = context_.link.online;
-  const int32_t version = workingCopy().controllerVersion;
+  const int32_t version = workingCopy().controller.controllerVersion;
   // 3.
   for (int id : {kInches, kMillimetres, kEndStopWarning, kControllerBeeps, kAuxActive})
     platform::enableItem(this, id, online);
@@ -135,8 +135,9 @@ void GeneralSettingsDialog::fillDebounceField() {
   debounceShown_ = period;
   ui_->debouncePeriod->setText(QString::asprintf("%ld", static_cast<long>(period)));
   if (context_.link.online)
-    context_.engine.sendRequest(this, cmd::periodQuery(context_.settings.auxSwitchActive, false),
-                                periodReplyHandler(context_.settings));
+    context_.engine.sendRequest(
+        this, cmd::periodQuery(context_.settings.controller.auxSwitchActive, false),
+        periodReplyHandler(context_.settings));
 }
 
 void GeneralSettingsDialog::refreshFromShared() {
@@ -167,8 +168,8 @@ void GeneralSettingsDialog::onOk() {
   SettingsRecord& copy = working_.copy();
 
   // 1.
-  readInt(ui_->frontFrequency->text(), copy.frontFrequency);
-  readInt(ui_->backFrequency->text(), copy.backFrequency);
+  readInt(ui_->frontFrequency->text(), copy.user.frontFrequency);
+  readInt(ui_->backFrequency->text(), copy.user.backFrequency);
 
   // 2.
   if (ui_->debouncePeriod->isEnabled()) {
@@ -178,7 +179,8 @@ void GeneralSettingsDialog::onOk() {
       platform::RegistryKey key;
       key.setLong(QString::fromLatin1(kDebouncePeriodValue), period);
       if (context_.link.online)
-        context_.engine.sendRequest(nullptr, cmd::periodSet(copy.auxSwitchActive, period),
+        context_.engine.sendRequest(nullptr,
+                                    cmd::periodSet(copy.controller.auxSwitchActive, period),
                                     periodReplyHandler(context_.settings));
     }
   }
@@ -203,8 +205,8 @@ int onPeriodReply(CompletedRequest& reply, SettingsRecord& settings) {
     return 0;
   platform::RegistryKey key;
   key.setLong(QString::fromLatin1(kDebouncePeriodValue), period);
-  settings.debouncePeriod = period;
-  settings.auxSwitchActive = auxSwitch;
+  settings.controller.debouncePeriod = period;
+  settings.controller.auxSwitchActive = auxSwitch;
   if (auto* dialog = qobject_cast<GeneralSettingsDialog*>(reply.owner)) {
     dialog->showPeriod(auxSwitch, period);
   } else if (reply.owner && reply.owner->isWidgetType()) {
