@@ -20,6 +20,12 @@ if(MORAVEL_LIBFUZZER)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(MORAVEL_TSAN "Build with ThreadSanitizer (the point writer and the link threads)" OFF)
+if(MORAVEL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Strict warnings on our own code only (generated moc/uic code is left alone).
 function(moravel_warnings target)
   # The debug build (GCC) is where warnings are errors; the clang fuzzing build

@@ -188,6 +188,7 @@ bool DataFile::withButtonsHeldOff(bool (DataFile::*call)()) {
 }
 
 bool DataFile::confirmSaveChanges() {
+  host_.drainCapture();
   if (!state_.dataFileModified) return true;
   const int answer = messageBox(host_.dialogOwner(),
                                 QStringLiteral("Save current changes? ") + state_.dataFileName,
@@ -209,12 +210,14 @@ bool DataFile::askNothingChanged() {
 }
 
 bool DataFile::saveDataFile() {
+  host_.drainCapture();
   if (state_.dataFileName.isEmpty()) return withButtonsHeldOff(&DataFile::saveDataFileAs);
   if (!state_.dataFileModified && !askNothingChanged()) return false;
   return writeDataFile();
 }
 
 bool DataFile::saveDataFileAs() {
+  host_.drainCapture();
   if (host_.bufferText() && !state_.dataFileModified && state_.lastPointIndex == 0 &&
       !askNothingChanged())
     return false;
@@ -252,6 +255,7 @@ bool DataFile::saveDataFileAs() {
 }
 
 bool DataFile::writeDataFile() {
+  host_.drainCapture();
   BufferText* buffer = host_.bufferText();
   if (!buffer) return false;
   const QString nameBefore = state_.dataFileName;
@@ -283,6 +287,7 @@ void DataFile::updateDataPath() {
 }
 
 bool DataFile::compactDataBuffer() {
+  host_.drainCapture();
   BufferText* buffer = host_.bufferText();
   if (!buffer) return true;
   try {

@@ -59,6 +59,10 @@ class DataFileHost {
   // The operator chose the unit of a file just opened: the controller changes
   // to it through the settings-apply step.
   virtual void useUnits(bool /*millimetres*/) {}
+  // Every point stream or locked-plane capture has queued is put into the
+  // buffer now: called before the buffer is asked about, saved, compacted or
+  // written, so no point lands after the buffer was saved or closed.
+  virtual void drainCapture() {}
 };
 
 // The question asked before points of one unit go into a file of the other.

@@ -1,0 +1,162 @@
+// Prints, as ratios measured in one run:
+//  - the time from the sample that makes 1,000 stream points until all of them
+//    are lines in the buffer's text control, against the link timer's 110 ms
+//    tick (the goal: below 1);
+//  - the user-interface thread's time per position reply in stream collection
+//    (one point per reply, the writer's batches inserted as they come) against
+//    single-point capture recording a point on every reply.
+//   bench_stream           full run (best of 5)
+//   bench_stream --smoke   one short round
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <chrono>
+#include <clocale>
+#include <ctime>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "capture/continuous_capture.h"
+#include "config/settings_record.h"
+#include "files/buffer_text_document.h"
+#include "files/data_file.h"
+#include "platform/message_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kTickMs = 110.0;
+
+// CPU time of the calling thread: what the user-interface thread spends,
+// without the time it waits for the writer.
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double msSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double bestOf(int rounds, const std::function<double()>& run) {
+  double best = 1e300;
+  for (int i = 0; i < rounds; ++i) best = std::min(best, run());
+  return best;
+}
+
+// The buffer window as capture sees it: a real text control.
+struct Buffer : files::DataFileHost, capture::CaptureSite {
+  QPlainTextEdit edit;
+  files::DocumentBufferText text{edit.document(), [this](const QTextCursor& cursor) {
+                                   edit.setTextCursor(cursor);
+                                   edit.ensureCursorVisible();
+                                 }};
+  files::BufferText* bufferText() override { return &text; }
+  bool closeBufferWindow() override { return true; }
+  files::BufferText* createBufferWindow() override { return &text; }
+  QString nextIndexText() override { return QString(); }
+  void showNextIndex() override {}
+  void redrawCount() override { edit.update(); }
+  void playPointSound() override {}
+  bool confirmManySteps(long) override { return true; }
+  void showPointLimit() override {}
+};
+
+// A binary fraction, so positions n * kStep are exact in single precision
+// and every step makes exactly the points it should.
+constexpr float kStep = 0.0078125f;
+
+struct Rig {
+  SettingsRecord settings;
+  files::DataBufferState state;
+  Buffer buffer;
+  files::DataFile file{state, settings, buffer};
+  capture::ContinuousCapture capture{file, buffer, [this] {
+                                       QMetaObject::invokeMethod(
+                                           &buffer.edit, [this] { capture.insertReadyBatches(); },
+                                           Qt::QueuedConnection);
+                                     }};
+  Rig() {
+    settings.controller.unitFactor = 1.0;
+    settings.controller.unitLabel = "\" ";
+    buffer.edit.resize(800, 400);
+    buffer.edit.show();
+    capture.startWriter();
+  }
+  PositionSample sample(double x, bool front = true) {
+    PositionSample s;
+    s.x = float(x);
+    s.y = 1.25f;
+    s.a = 45.0f;
+    s.front = front;
+    return s;
+  }
+  // Runs the event loop until the buffer holds lastIndex points.
+  bool waitFor(uint32_t lastIndex) {
+    const auto start = Clock::now();
+    while (state.lastPointIndex < lastIndex) {
+      // Sleeps until the writer's call arrives, so waiting costs no CPU time.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      if (msSince(start) > 5000) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+  QApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  platform::setMessageBoxResponder([](const platform::MessageBoxRecord&) { return 6; });
+  const int rounds = smoke ? 1 : 5;
+  bool ok = true;
+
+  // 1,000 points from one sample (the most that come without a question).
+  const double burst = bestOf(rounds, [&] {
+    Rig rig;
+    rig.capture.streamStep(rig.sample(0), kStep, {});
+    if (!rig.waitFor(1)) ok = false;
+    const auto start = Clock::now();
+    rig.capture.streamStep(rig.sample(1000 * kStep), kStep, {});
+    if (!rig.waitFor(1001)) ok = false;
+    return msSince(start);
+  });
+
+  // Per reply: stream with one point per reply, each in the buffer before the
+  // next reply comes (as at the line's rate), against single point with a
+  // point confirmed on every reply. Thread CPU time of this thread.
+  const int replies = smoke ? 100 : 1000;
+  const double stream = bestOf(rounds, [&] {
+    Rig rig;
+    const double start = threadMs();
+    for (int n = 0; n <= replies; ++n) {
+      rig.capture.streamStep(rig.sample(n * kStep), kStep, {});
+      if (!rig.waitFor(uint32_t(n + 1))) ok = false;
+    }
+    return (threadMs() - start) / (replies + 1);
+  });
+  const double single = bestOf(rounds, [&] {
+    Rig rig;
+    const double start = threadMs();
+    for (int n = 0; n <= replies; ++n) {
+      const PositionSample s = rig.sample(n * kStep);
+      const files::PointValues v{s.x, s.y, s.z, s.a, s.b, s.c, s.option1, s.option2};
+      rig.file.appendPoint(v);
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return (threadMs() - start) / (replies + 1);
+  });
+
+  std::printf(
+      "1,000 stream points into the buffer: %8.3f ms  ratio to the %.0f ms tick %6.3f"
+      "  goal < 1: %s\n",
+      burst, kTickMs, burst / kTickMs, burst < kTickMs ? "met" : "NOT met");
+  std::printf("per position reply, single point:    %8.4f ms (baseline)\n", single);
+  std::printf("per position reply, stream:          %8.4f ms  ratio %6.2f\n", stream,
+              stream / single);
+  if (!ok) std::fprintf(stderr, "points did not reach the buffer\n");
+  return ok ? 0 : 1;
+}
