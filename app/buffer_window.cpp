@@ -4,6 +4,7 @@
 #include "capture/value_format.h"
 #include "files/buffer_text_document.h"
 #include "files/data_file.h"
+#include "files/data_file_lines.h"
 #include "files/remark_dialog.h"
 #include "platform/fonts.h"
 #include "platform/message_box.h"
@@ -135,6 +136,11 @@ void BufferWindow::takeButtons() {
   registered_ = true;
 }
 
+void BufferWindow::giveUpButtons() {
+  if (registered_) removeButtonTarget(state_.buttons, this);
+  registered_ = false;
+}
+
 BufferWindow::~BufferWindow() {
   destroyBuffer();
 }
@@ -166,7 +172,8 @@ void BufferWindow::setNextIndex(uint32_t value, bool focus) {
   QLineEdit* field = nextIndexField();
   char text[16];
   std::snprintf(text, sizeof text, "%u", value);
-  field->setText(QString::fromLatin1(text));
+  // Only 1..9999 are indexes: beyond the last one the field stays empty.
+  field->setText(value <= files::kMaxPointIndex ? QString::fromLatin1(text) : QString());
   if (focus) {
     field->setFocus();
     field->selectAll();

@@ -77,6 +77,8 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
 
   // Registers the window as the button target; its destruction removes it again.
   void takeButtons();
+  // Leaves the button targets (stream and locked-plane collection).
+  void giveUpButtons();
 
   // Arm buttons: single-point capture without a test.
   void onArmButtons(PositionSample& sample) override;

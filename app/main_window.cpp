@@ -4,6 +4,8 @@
 #include "app/buffer_window.h"
 #include "app/readout_window.h"
 #include "build/build_mode_dialog.h"
+#include "capture/dialogs/digitize_setup_dialog.h"
+#include "capture/stream_questions.h"
 #include "capture/value_format.h"
 #include "config/dialogs/about_box.h"
 #include "config/dialogs/apply_settings.h"
@@ -14,7 +16,9 @@
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
 #include "link/request_engine.h"
+#include "platform/message_box.h"
 #include "platform/modal_scope.h"
+#include "platform/sound.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
 
@@ -77,6 +81,8 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
   destroyWindow();
+  // The writer's calls come to this window: it stops before the window goes.
+  continuous_->stopWriter();
   if (buffer_) delete buffer_.data();
   if (readout_) delete readout_.data();
 }
@@ -106,6 +112,27 @@ void MainWindow::create() {
   // Every Help button opens the manual from now on.
   help_ = std::make_unique<diag::ManualHelp>(*engine_, state_.link);
   PositionTasks& tasks = engine_->tasks();
+  // Stream and locked-plane collection; the writer hands its batches back to
+  // this window, whose queued call puts them into the buffer.
+  continuous_ = std::make_unique<capture::ContinuousCapture>(dataFile_, *this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { continuous_->insertReadyBatches(); }, Qt::QueuedConnection);
+  });
+  const auto bufferExists = [this] { return buffer_ && !buffer_->isDestroyed(); };
+  using capture::ContinuousTask;
+  streamTask_ =
+      std::make_unique<ContinuousTask>(ContinuousTask::Kind::stream, *continuous_, state_.settings,
+                                       state_.sample, state_.buttons, *engine_, bufferExists);
+  lockedPlaneTask_ = std::make_unique<ContinuousTask>(ContinuousTask::Kind::lockedPlane,
+                                                      *continuous_, state_.settings, state_.sample,
+                                                      state_.buttons, *engine_, bufferExists);
+  tasks.add(TaskSlot::stream, streamTask_.get());
+  tasks.add(TaskSlot::lockedPlane, lockedPlaneTask_.get());
+  hooks.lengthsConverted = [this](bool toMillimetres) {
+    continuous_->scaleLengths(toMillimetres ? 25.4 : 1.0 / 25.4);
+    if (capture::DigitizeSetupDialog* setup = capture::openDigitizeSetup())
+      setup->refreshFromShared();
+  };
   tasks.add(TaskSlot::ballBar, &ballBarPolling_);
   tasks.add(TaskSlot::stepGauge, &stepGaugePolling_);
   tasks.add(TaskSlot::sphereToSphere, &sphereToSpherePolling_);
@@ -182,6 +209,10 @@ void MainWindow::registerCommands() {
   row(MenuCommand::lockAngles,
       [this] { state_.settings.modes.lockAngles = !state_.settings.modes.lockAngles; });
   row(MenuCommand::singlePoint, [this] { singlePointCommand(); });
+  row(MenuCommand::stream, [this] { continuousCollectionCommand(CollectionMode::stream); });
+  row(MenuCommand::lockedPlane,
+      [this] { continuousCollectionCommand(CollectionMode::lockedPlane); });
+  row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons});
   });
@@ -318,6 +349,46 @@ void MainWindow::singlePointCommand() {
   }
 }
 
+void MainWindow::continuousCollectionCommand(CollectionMode mode) {
+  SettingsRecord& s = state_.settings;
+  // A ball-bar or step-gauge test ends with its buffer window.
+  if (buffer_ && (s.modes.certificationMode == CertificationMode::ballBar ||
+                  s.modes.certificationMode == CertificationMode::stepGauge))
+    buffer_->requestClose();
+  // A pass of the other mode does not go on in this one.
+  continuous_->drainIntoBuffer();
+  continuous_->resetPasses();
+  s.modes.collectionMode = mode;
+  s.modes.certificationMode = CertificationMode::none;
+  if (s.user.captureFollow) {
+    s.user.captureXyz = 0;
+    s.user.captureAbc = 0;
+    s.user.captureIjk = 0;
+  }
+  if (buffer_) {
+    // FRONT no longer takes single points; the capture display goes.
+    buffer_->giveUpButtons();
+    buffer_->applyBufferLayout();
+  }
+}
+
+void MainWindow::digitizeSetupCommand() {
+  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+                                       state_.units,    state_.capture, state_.dataBuffer,
+                                       &dataFile_,      this,           {}};
+  context.remakeBufferFont = [this](int, int) {
+    if (buffer_) buffer_->remakeEditFont();
+  };
+  capture::DigitizeSetupHost host;
+  host.buttons = &state_.buttons;
+  host.showHelp = [this](QWidget* owner, int topic) { help_->showHelpTopic(owner, topic); };
+  capture::runDigitizeSetup(this, context, host);
+  if (buffer_) {
+    buffer_->update();
+    buffer_->applyBufferLayout();
+  }
+}
+
 void MainWindow::digitAccelerator(int digit) {
   if (!buffer_) return;
   QLineEdit* field = buffer_->nextIndexField();
@@ -400,8 +471,12 @@ files::BufferText* MainWindow::createBufferWindow() {
   engine_->tasks().add(TaskSlot::singlePoint, singlePoint);
   connect(buffer, &BufferWindow::translateRequested, this,
           [this] { runCommand(MenuCommand::translate); });
+  continuous_->resetPasses();
+  continuous_->startWriter();
   connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer, singlePoint] {
     engine_->tasks().remove(TaskSlot::singlePoint, singlePoint);
+    // The writer stops (and is joined) before the window's controls go.
+    continuous_->stopWriter();
     if (buffer_ == buffer) buffer_ = nullptr;
   });
   // The previous buffer window (if any) has already run its destruction and
@@ -422,6 +497,53 @@ void MainWindow::refreshTitle() {
 
 void MainWindow::setNextIndexField(uint32_t value) {
   if (buffer_) buffer_->setNextIndex(value);
+}
+
+void MainWindow::drainCapture() {
+  if (continuous_) continuous_->drainIntoBuffer();
+}
+
+QString MainWindow::nextIndexText() {
+  return buffer_ ? buffer_->nextIndexField()->text() : QString();
+}
+
+void MainWindow::showNextIndex() {
+  if (buffer_ && !buffer_->isDestroyed())
+    buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
+}
+
+void MainWindow::redrawCount() {
+  if (buffer_) buffer_->update();
+}
+
+void MainWindow::playPointSound() {
+  if (state_.settings.user.beepOnCapture) platform::playSound(QStringLiteral("POINT_SND"));
+}
+
+template <typename Body>
+auto MainWindow::withCaptureSuspended(Body body) {
+  // Replies go on arriving while the box is open; the steps skip them.
+  const bool wasSuspended = state_.buttons.captureSuspended;
+  state_.buttons.captureSuspended = true;
+  auto result = body();
+  state_.buttons.captureSuspended = wasSuspended;
+  return result;
+}
+
+bool MainWindow::confirmManySteps(long steps) {
+  QPointer<BufferWindow> buffer = buffer_;
+  const bool yes =
+      withCaptureSuspended([&] { return capture::askToRecordManyPoints(this, steps); });
+  // The buffer window or its writer may have gone while the questions were open.
+  return yes && buffer && buffer == buffer_ && !buffer->isDestroyed() &&
+         continuous_->writer().running();
+}
+
+void MainWindow::showPointLimit() {
+  withCaptureSuspended([this] {
+    return platform::messageBox(this, res::loadText(179), res::caption(),
+                                platform::MB_OK | platform::MB_ICONSTOP);
+  });
 }
 
 void MainWindow::holdButtonsOff() {

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "capture/continuous_capture.h"
+#include "capture/stream_tasks.h"
 #include "cert/certification_polling.h"
 #include "files/data_file.h"
 #include "resources/menu_commands.h"
@@ -21,7 +23,7 @@ namespace diag {
 class ManualHelp;
 }
 
-class MainWindow : public QMainWindow, public files::DataFileHost {
+class MainWindow : public QMainWindow, public files::DataFileHost, public capture::CaptureSite {
   Q_OBJECT
  public:
   // The library has been bound (or replaced by the do-nothing functions).
@@ -71,6 +73,16 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   void useUnits(bool millimetres) override;
   void holdButtonsOff() override;
   void restoreButtons() override;
+  void drainCapture() override;
+
+  // CaptureSite (stream and locked-plane collection); bufferText() as above.
+  QString nextIndexText() override;
+  void showNextIndex() override;
+  void redrawCount() override;
+  void playPointSound() override;
+  bool confirmManySteps(long steps) override;
+  void showPointLimit() override;
+  capture::ContinuousCapture& continuousCapture() { return *continuous_; }
 
  signals:
   void destroyedWindow();
@@ -89,6 +101,11 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   bool closingChecks(bool countSphereTest);
   void toggleRowGroup(int group);
   void singlePointCommand();
+  void continuousCollectionCommand(CollectionMode mode);
+  void digitizeSetupCommand();
+  // Runs body with capture suspended (a modal question of capture).
+  template <typename Body>
+  auto withCaptureSuspended(Body body);
   void openCommand();
   void printCommand();
   void translateCommand();
@@ -106,6 +123,10 @@ class MainWindow : public QMainWindow, public files::DataFileHost {
   cert::CertificationPolling stepGaugePolling_;
   cert::CertificationPolling sphereToSpherePolling_;
   files::DataFile dataFile_;
+  // Stream and locked-plane collection: the writer runs while a buffer window exists.
+  std::unique_ptr<capture::ContinuousCapture> continuous_;
+  std::unique_ptr<capture::ContinuousTask> streamTask_;
+  std::unique_ptr<capture::ContinuousTask> lockedPlaneTask_;
   QPointer<BufferWindow> buffer_;
   QPointer<ReadoutWindow> readout_;
   std::map<res::MenuCommand, std::function<void()>> commands_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "config/capture_lengths.h"
 #include "config/settings_record.h"
 #include "link/request_engine.h"
 #include "link/tip_values.h"
@@ -163,8 +164,15 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
     // in double precision, stored single.
     for (float* v : {&sample_.x, &sample_.y, &sample_.z, &settings_.user.buildModeXyz})
       *v = static_cast<float>(unit == 1.0 ? double(*v) / 25.4 : double(*v) * 25.4);
+    // The stream resolution and the locked planes are "in the current unit"
+    // as well; at start they are read in the unit the controller reports first.
+    if (units_.unitReported) {
+      config::convertCaptureLengths(settings_, unit != 1.0);
+      if (hooks_.lengthsConverted) hooks_.lengthsConverted(unit != 1.0);
+    }
     if (hooks_.repaintBuffer) hooks_.repaintBuffer();
   }
+  units_.unitReported = true;
   units_.unitsChangePending = false;
 
   applyProbeName(tips, tips.currentTip == 3 && probe_ ? probe_->libraryProbeName() : std::nullopt);

@@ -30,4 +30,8 @@ struct UnitChangeFlags {
   // Raised by a status reply whose unit factor differs from the current one;
   // cleared by the readout refresh (or the link timer without a readout).
   bool unitsChanged = false;
+  // A status reply has reported the unit in this run. The lengths of the
+  // settings file are taken in the unit of the first one; only later changes
+  // convert them.
+  bool unitReported = false;
 };

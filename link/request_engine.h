@@ -47,6 +47,9 @@ struct LinkHooks {
   std::function<bool()> refreshReadout;
   // The buffer window repainted with erasing after a unit change.
   std::function<void()> repaintBuffer;
+  // The unit changed while the program runs and the capture lengths of the
+  // settings were converted: whatever holds lengths of its own converts them.
+  std::function<void(bool toMillimetres)> lengthsConverted;
 };
 
 // The probe library's side of the status and tip replies, implemented by the

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/button_targets.h"
-#include "capture/capture_lengths.h"
+#include "config/capture_lengths.h"
 #include "capture/locked_plane_step.h"
 #include "digitize/digitize_dialog.h"
 #include "geometry/feature_fit.h"
@@ -147,7 +147,7 @@ void DigitizeSetupDialog::refreshFromShared() {
     readFloat(ui_->start->text(), copy.user.rangeBegin);
     readFloat(ui_->increment->text(), copy.user.increment);
     readFloat(ui_->stream->text(), copy.user.streamResolution);
-    convertCaptureLengths(copy, copy.controller.unitFactor >= 25.0);
+    config::convertCaptureLengths(copy, copy.controller.unitFactor >= 25.0);
     showLengths();
   }
 }

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "capture/button_targets.h"
-#include "capture/capture_lengths.h"
+#include "config/capture_lengths.h"
 #include "config/settings_file.h"
 #include "platform/dialog_items.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
@@ -124,7 +124,7 @@ TEST_F(DigitizeSetupTest, UnitChangeWhileOpenConvertsTheLengthsShown) {
               // A status reply brings millimetres: the shared record converts.
               settings.controller.unitFactor = 25.4;
               settings.controller.unitLabel = std::string_view("mm");
-              capture::convertCaptureLengths(settings, true);
+              config::convertCaptureLengths(settings, true);
               capture::openDigitizeSetup()->refreshFromShared();
               EXPECT_EQ(platform::itemText(&d, kStream), "6.3500");
               EXPECT_EQ(platform::itemText(&d, kIncrement), "25.4000");

@@ -6,7 +6,7 @@
 
 #include "config/settings_record.h"
 
-namespace capture {
+namespace config {
 
 // Converts a single-precision length in double precision, as the sample is.
 inline float convertedLength(float value, bool toMillimetres) {
@@ -23,4 +23,4 @@ inline void convertCaptureLengths(SettingsRecord& s, bool toMillimetres) {
   s.user.userPlane.translation = s.user.userPlane.translation * factor;
 }
 
-}  // namespace capture
+}  // namespace config
