@@ -204,6 +204,35 @@ TEST_F(RepliesTest, StatusReplyUnitChangeIsExact) {
   EXPECT_EQ(sample.y, static_cast<float>(double(y) / 25.4));
 }
 
+// The capture lengths are read from the settings file in the unit the
+// controller reports first; a later change converts them with the sample.
+TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheCaptureLengthsAfterTheFirst) {
+  UserSettings& u = settings.user;
+  u.streamResolution = 0.25f;
+  u.rangeBegin = 2.0f;
+  u.increment = 0.5f;
+  u.rangeEnd = 3.0f;
+  u.userPlane.translation = {1, -2, 4};
+  std::vector<bool> converted;
+  engine->hooks().lengthsConverted = [&](bool toMillimetres) {
+    converted.push_back(toMillimetres);
+  };
+  status(statusReply("4.60", 25.4));  // the first: taken as millimetres, unconverted
+  EXPECT_EQ(u.streamResolution, 0.25f);
+  EXPECT_TRUE(converted.empty());
+  status(statusReply("4.60", 1.0));
+  EXPECT_EQ(u.streamResolution, static_cast<float>(double(0.25f) / 25.4));
+  EXPECT_EQ(u.rangeBegin, static_cast<float>(2.0 / 25.4));
+  EXPECT_EQ(u.increment, static_cast<float>(0.5 / 25.4));
+  EXPECT_EQ(u.rangeEnd, static_cast<float>(3.0 / 25.4));
+  EXPECT_DOUBLE_EQ(u.userPlane.translation.z, 4 / 25.4);
+  status(statusReply("4.60", 1.0));  // no change, no conversion
+  status(statusReply("4.60", 25.4));
+  EXPECT_FLOAT_EQ(u.streamResolution, 0.25f);
+  EXPECT_DOUBLE_EQ(u.userPlane.translation.y, -2);
+  EXPECT_EQ(converted, (std::vector<bool>{false, true}));
+}
+
 TEST_F(RepliesTest, StatusReplyQueriesAndClockByVersion) {
   struct Case {
     const char* version;
