@@ -3,8 +3,9 @@
 //    are lines in the buffer's text control, against the link timer's 110 ms
 //    tick (the goal: below 1);
 //  - the user-interface thread's time per position reply in stream collection
-//    (one point per reply, the writer's batches inserted as they come) against
-//    single-point capture recording a point on every reply.
+//    (the reply read, one point per reply, the writer's batch inserted before
+//    the next reply) against single-point capture recording a point on every
+//    reply (the reply read, the line appended).
 //   bench_stream           full run (best of 5)
 //   bench_stream --smoke   one short round
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "config/settings_record.h"
 #include "files/buffer_text_document.h"
 #include "files/data_file.h"
+#include "link/reply_parsers.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -63,9 +65,9 @@ struct Buffer : files::DataFileHost, capture::CaptureSite {
   void showPointLimit() override {}
 };
 
-// A binary fraction, so positions n * kStep are exact in single precision
-// and every step makes exactly the points it should.
-constexpr float kStep = 0.0078125f;
+// A binary fraction with four decimals, so positions n * kStep are exact in a
+// reply and in single precision, and every step makes exactly its points.
+constexpr float kStep = 0.0625f;
 
 struct Rig {
   SettingsRecord settings;
@@ -90,6 +92,22 @@ struct Rig {
     s.y = 1.25f;
     s.a = 45.0f;
     s.front = front;
+    return s;
+  }
+  // A "_P" reply read as the link reads it, FRONT held.
+  PositionSample reply(double x) {
+    char text[128];
+    std::snprintf(text, sizeof text, "2 %+010.4f %+010.4f %+010.4f %+010.4f %+010.4f %+010.4f\r\n",
+                  x, 1.25, 0.0, 45.0, 0.0, 0.0);
+    PositionNumbers n;
+    int fields = 0;
+    parsePositionNumbers(text, PositionCommand::P, false, n, fields);
+    PositionSample s;
+    s.x = n.x;
+    s.y = n.y;
+    s.z = n.z;
+    s.a = n.a;
+    s.front = true;
     return s;
   }
   // Runs the event loop until the buffer holds lastIndex points.
@@ -133,7 +151,7 @@ int main(int argc, char** argv) {
     Rig rig;
     const double start = threadMs();
     for (int n = 0; n <= replies; ++n) {
-      rig.capture.streamStep(rig.sample(n * kStep), kStep, {});
+      rig.capture.streamStep(rig.reply(n * kStep), kStep, {});
       if (!rig.waitFor(uint32_t(n + 1))) ok = false;
     }
     return (threadMs() - start) / (replies + 1);
@@ -142,7 +160,7 @@ int main(int argc, char** argv) {
     Rig rig;
     const double start = threadMs();
     for (int n = 0; n <= replies; ++n) {
-      const PositionSample s = rig.sample(n * kStep);
+      const PositionSample s = rig.reply(n * kStep);
       const files::PointValues v{s.x, s.y, s.z, s.a, s.b, s.c, s.option1, s.option2};
       rig.file.appendPoint(v);
       QCoreApplication::processEvents(QEventLoop::AllEvents);
