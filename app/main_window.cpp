@@ -214,7 +214,8 @@ void MainWindow::registerCommands() {
       [this] { continuousCollectionCommand(CollectionMode::lockedPlane); });
   row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
-    build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons});
+    build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,
+                               engine_->tasks(), *engine_});
   });
 }
 

@@ -12,6 +12,7 @@
 #include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "link/link_state.h"
+#include "link/position_tasks.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
 #include "platform/file_dialog.h"
@@ -25,8 +26,6 @@
 namespace build {
 
 namespace {
-
-constexpr int kRefreshMs = 110;
 
 constexpr int textAclFile = 150;
 constexpr int textNoSuchFile = 151;
@@ -53,7 +52,10 @@ std::optional<float> readTolerance(const QString& text) {
 }  // namespace
 
 BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
-    : QDialog(owner), ui_(std::make_unique<Ui::BUILDMODE_BOX>()), context_(context) {
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::BUILDMODE_BOX>()),
+      context_(context),
+      task_(context.settings, context.sample, context.link, context.readers, *this) {
   ui_->setupUi(this);
   ui_->tipRight->setDirection(ArrowDirection::Right);
   ui_->tipLeft->setDirection(ArrowDirection::Left);
@@ -83,21 +85,20 @@ BuildModeDialog::BuildModeDialog(QWidget* owner, BuildModeContext context)
   connect(ui_->file, &QPushButton::clicked, this, &BuildModeDialog::loadFile);
   connect(ui_->setup, &QPushButton::clicked, this, &BuildModeDialog::setupCommand);
   connect(ui_->lines, &QListWidget::currentRowChanged, this, [this](int row) {
-    session_.lineSelected(row, *this);
+    task_.session().lineSelected(row, *this);
     tick();
   });
 
   const SettingsRecord& s = context_.settings;
-  session_.open(context_.sample, s.user.buildModeXyz, s.user.buildModeIjk, s.user.buildModePlane,
-                *this);
+  task_.session().open(context_.sample, s.user.buildModeXyz, s.user.buildModeIjk,
+                       s.user.buildModePlane, *this);
 
-  timer_.setInterval(kRefreshMs);
-  connect(&timer_, &QTimer::timeout, this, &BuildModeDialog::tick);
-  timer_.start();
-  if (!timer_.isActive()) {
+  if (!task_.start()) {
     platform::endDialog(*this, 2);
     return;
   }
+  context_.tasks.add(TaskSlot::buildMode, &task_);
+  registered_ = true;
   pushButtonTarget(context_.buttons, this);
   pushed_ = true;
   started_ = true;
@@ -118,35 +119,23 @@ void BuildModeDialog::done(int result) {
 void BuildModeDialog::finish() {
   if (finished_) return;
   finished_ = true;
-  timer_.stop();
+  task_.stop();
+  if (registered_) context_.tasks.remove(TaskSlot::buildMode, &task_);
+  registered_ = false;
   // Only our own registration is taken back: a dialog that never took the
   // buttons leaves the window that has them alone.
   if (pushed_ && context_.buttons.isCurrent(this)) popButtonTarget(context_.buttons);
   pushed_ = false;
 }
 
-RefreshInput BuildModeDialog::refreshInput() const {
-  RefreshInput input;
-  input.xyzTolerance = context_.settings.user.buildModeXyz;
-  input.ijkTolerance = context_.settings.user.buildModeIjk;
-  input.online = context_.link.online;
-  return input;
-}
-
 void BuildModeDialog::tick() {
   if (finished_) return;
-  session_.refresh(context_.sample, refreshInput(), *this);
+  task_.refresh();
 }
 
 void BuildModeDialog::onArmButtons(PositionSample& sample) {
   if (finished_) return;
-  RefreshInput input = refreshInput();
-  input.front = sample.frontPressed;
-  input.back = sample.backPressed;
-  // A press is used once: the periodic refresh never steps again for it.
-  sample.frontPressed = false;
-  sample.backPressed = false;
-  session_.refresh(sample, input, *this);
+  task_.onArmButtons(sample);
 }
 
 void BuildModeDialog::loadFile() {
@@ -191,7 +180,7 @@ void BuildModeDialog::loadFile() {
                          platform::MB_ICONEXCLAMATION);
 
   ui_->lines->blockSignals(true);
-  session_.fileLoaded(path, *this);
+  task_.session().fileLoaded(path, *this);
   ui_->lines->blockSignals(false);
   setWindowTitle(res::loadText(textBuild) + " - " + path);
   ui_->lines->setFocus();
@@ -201,14 +190,15 @@ void BuildModeDialog::loadFile() {
 
 void BuildModeDialog::setupCommand() {
   SettingsRecord& s = context_.settings;
-  ToleranceDialog setup(this, s.user.buildModeXyz, s.user.buildModeIjk, session_.state().plane);
+  ToleranceDialog setup(this, s.user.buildModeXyz, s.user.buildModeIjk,
+                        task_.session().state().plane);
   setControlText(ctl::toleranceXyz, tolerance64(s.user.buildModeXyz));
   setControlText(ctl::toleranceIjk, tolerance64(s.user.buildModeIjk));
   if (platform::runDialog(setup) == 1) {
     if (std::optional<float> xyz = setup.xyzTolerance()) s.user.buildModeXyz = *xyz;
     if (std::optional<float> ijk = setup.ijkTolerance()) s.user.buildModeIjk = *ijk;
-    const int plane = setup.plane().value_or(session_.state().plane);
-    session_.setupAccepted(s.user.buildModeXyz, s.user.buildModeIjk, plane, *this);
+    const int plane = setup.plane().value_or(task_.session().state().plane);
+    task_.session().setupAccepted(s.user.buildModeXyz, s.user.buildModeIjk, plane, *this);
     s.user.buildModePlane = plane;
   }
   ui_->lines->setFocus();

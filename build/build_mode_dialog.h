@@ -1,16 +1,19 @@
 // The Build dialog (BUILDMODE_BOX) and its setup dialog (TOLERANCE_BOX). While
-// the Build dialog is open it owns the arm buttons: FRONT steps to the next
-// line of the file, BACK to the previous one.
+// the Build dialog is open its task is the one the link polls for, and it owns
+// the arm buttons: FRONT steps to the next line of the file, BACK to the
+// previous one.
 #pragma once
 
 #include <QDialog>
 #include <QFont>
-#include <QTimer>
 #include <memory>
 
 #include "build/build_mode.h"
+#include "build/build_mode_task.h"
 #include "capture/button_targets.h"
 
+class PositionReaders;
+class PositionTasks;
 struct LinkState;
 struct PositionSample;
 struct SettingsRecord;
@@ -29,6 +32,8 @@ struct BuildModeContext {
   PositionSample& sample;    // the live sample (read; the button flags are consumed)
   const LinkState& link;
   ButtonTargetRegistry& buttons;
+  PositionTasks& tasks;      // build mode's task is registered here while the dialog is open
+  PositionReaders& readers;  // the link's position readers, for the task's requests
 };
 
 class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDisplay {
@@ -39,7 +44,8 @@ class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDispla
 
   // False when the dialog could not start (it then ends at once).
   bool started() const { return started_; }
-  const BuildState& buildState() const { return session_.state(); }
+  const BuildState& buildState() const { return task_.session().state(); }
+  BuildModeTask& task() { return task_; }
   QFont largeFont() const { return largeFont_; }
 
   // "File...": choose an ACL file and show its lines.
@@ -63,16 +69,15 @@ class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDispla
   QString lineText(int index) const override;
   int selectLine(int index) override;
 
-  RefreshInput refreshInput() const;
-  // Stops the refresh and gives the buttons back; runs once.
+  // Stops the refresh, leaves polling and gives the buttons back; runs once.
   void finish();
 
   std::unique_ptr<Ui::BUILDMODE_BOX> ui_;
   BuildModeContext context_;
-  BuildSession session_;
+  BuildModeTask task_;
   QFont largeFont_;
-  QTimer timer_;
   bool started_ = false;
+  bool registered_ = false;
   bool pushed_ = false;
   bool finished_ = false;
 };

@@ -5,6 +5,7 @@
 #include "link/position_sample.h"
 #include "config/settings_record.h"
 #include "link/link_state.h"
+#include "link/position_tasks.h"
 #include "platform/dialog_items.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/wait_until.h"
@@ -24,6 +25,18 @@ class CountingTarget : public QObject, public ButtonTarget {
  public:
   void onArmButtons(PositionSample&) override { ++events; }
   int events = 0;
+};
+
+// The link's readers, as far as a task asks for them.
+class RecordingReaders : public PositionReaders {
+ public:
+  ReplyHandler positionReader(PositionCommand command) override {
+    asked.push_back(command);
+    return {};
+  }
+  ReplyHandler certificationReader(std::function<std::optional<float>()>) override { return {}; }
+  ReplyHandler ballBarReader() override { return {}; }
+  std::vector<PositionCommand> asked;
 };
 
 class BuildDialogTest : public ::testing::Test {
@@ -46,7 +59,7 @@ class BuildDialogTest : public ::testing::Test {
     return path;
   }
 
-  build::BuildModeContext context() { return {settings, sample, link, buttons}; }
+  build::BuildModeContext context() { return {settings, sample, link, buttons, tasks, readers}; }
 
   // The arm's buttons as the link timer sees them.
   void buttonState(bool front, bool back) {
@@ -60,6 +73,8 @@ class BuildDialogTest : public ::testing::Test {
   PositionSample sample;
   LinkState link;
   ButtonTargetRegistry buttons;
+  PositionTasks tasks;
+  RecordingReaders readers;
   CountingTarget buffer;
 };
 
@@ -214,6 +229,30 @@ TEST_F(BuildDialogTest, OnePressStepsOnceAndTheButtonsGoBackOnClose) {
   buttonState(false, false);
   buttonState(true, false);
   EXPECT_EQ(buffer.events, 1);
+}
+
+// While the dialog is open the link polls for build mode, whatever the
+// collection mode; build mode asks for the trigger mode's plain position.
+TEST_F(BuildDialogTest, TheLinkPollsForBuildModeWhileTheDialogIsOpen) {
+  SessionModes modes;
+  modes.collectionMode = CollectionMode::stream;
+  {
+    build::BuildModeDialog dialog(nullptr, context());
+    EXPECT_EQ(tasks.current(modes), &dialog.task());
+    modes.collectionMode = CollectionMode::singlePoint;
+    EXPECT_EQ(tasks.current(modes), &dialog.task());
+    const PositionRequest request = dialog.task().positionRequest(TriggerMode::K);
+    EXPECT_EQ(request.command, &cmd::positionK);
+    ASSERT_EQ(readers.asked.size(), 1u);
+    EXPECT_EQ(readers.asked[0], PositionCommand::K);
+    dialog.reject();
+    EXPECT_EQ(tasks.at(TaskSlot::buildMode), nullptr);
+    // Closed: a press reaches no step and no refresh.
+    sample.frontPressed = true;
+    dialog.task().onArmButtons(sample);
+    EXPECT_TRUE(sample.frontPressed);
+  }
+  EXPECT_EQ(tasks.current(modes), nullptr);
 }
 
 TEST_F(BuildDialogTest, ClosingLeavesAnotherWindowsRegistrationAlone) {

@@ -8,13 +8,18 @@
 #include "build/build_mode_dialog.h"
 #include "files/translate.h"
 #include "link/comm_library.h"
+#include "link/position_tasks.h"
+#include "link/request_engine.h"
 #include "platform/dialog_items.h"
+#include "resources/main_menu.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wait_until.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMenuBar>
 #include <QFile>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -71,6 +76,7 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
     auto* build = dynamic_cast<build::BuildModeDialog*>(&dialog);
     ASSERT_NE(build, nullptr);
     EXPECT_TRUE(state.buttons.isCurrent(&dialog));
+    EXPECT_EQ(window->engine().tasks().currentSlot(state.settings.modes), TaskSlot::buildMode);
     platform::clickItem(&dialog, ctl::fileButton);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -91,7 +97,13 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
     watch.stop();
     platform::clickItem(&dialog, 2);
   });
-  window->runCommand(res::MenuCommand::build);
+  // The Build menu's "&Build..." item, as the operator chooses it.
+  window->updateMenuState();
+  QAction* buildItem = res::menuAction(window->menuBar(), res::MenuCommand::build);
+  ASSERT_NE(buildItem, nullptr);
+  ASSERT_TRUE(buildItem->isEnabled());
+  EXPECT_EQ(buildItem->text(), "&Build...");
+  buildItem->trigger();
 
   const QStringList expected = {"1:OFF", "1:ON",  "2:TEXT", "3:OFF",
                                 "3:ON",  "4:OFF", "4:ON",   "3:OFF"};
@@ -105,6 +117,7 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
   // FRONT and BACK went to build mode only; the buffer window has the
   // buttons back and recorded nothing.
   EXPECT_TRUE(state.buttons.isCurrent(window->bufferWindow()));
+  EXPECT_EQ(window->engine().tasks().currentSlot(state.settings.modes), TaskSlot::singlePoint);
   EXPECT_EQ(state.dataBuffer.lastPointIndex, 0u);
   EXPECT_FALSE(state.capture.capturePending);
 
