@@ -97,6 +97,10 @@ void MainWindow::create() {
   LinkHooks& hooks = engine_->hooks();
   hooks.dataFileName = [this] { return state_.dataBuffer.dataFileName; };
   hooks.dispatchButtons = [this] {
+    // Dispatched after every good reply: a position command's marks a fresh position.
+    const char kind = state_.link.lastReply.command[1];
+    if (state_.link.lastReply.command[0] == '_' && (kind == 'P' || kind == 'K' || kind == 'F'))
+      sincePosition_.start();
     dispatchButtons(state_.buttons, state_.sample, state_.settings);
   };
   hooks.refreshBufferHeader = [this] { refreshBufferHeader(); };
@@ -419,6 +423,9 @@ bool MainWindow::createReadout() {
   if (readout_) return true;
   ReadoutSource source;
   source.valueText = [this](int row) { return readoutValue(row); };
+  source.stale = [this] {
+    return !state_.link.online || !sincePosition_.isValid() || sincePosition_.hasExpired(1000);
+  };
   source.unitsChangePending = [this] { return state_.units.unitsChangePending; };
   source.takeUnitsChanged = [this] {
     const bool raised = state_.units.unitsChanged;

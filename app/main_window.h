@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -130,6 +131,8 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   QPointer<BufferWindow> buffer_;
   QPointer<ReadoutWindow> readout_;
   std::map<res::MenuCommand, std::function<void()>> commands_;
+  // Since the last position reply; the readout greys its numbers after a second.
+  QElapsedTimer sincePosition_;
   bool heldOff_ = false;
   bool destroyed_ = false;
 };

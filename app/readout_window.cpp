@@ -13,6 +13,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -32,6 +33,36 @@ ReadoutWindow::ReadoutWindow(SettingsRecord& settings, ReadoutSource source, QWi
   // Runs of lower-case letters, so that the first refresh draws every character.
   for (QString& text : remembered_) text = QString(kMaxChars, QLatin1Char('a'));
   place();
+  auto* staleTimer = new QTimer(this);
+  connect(staleTimer, &QTimer::timeout, this, &ReadoutWindow::checkStale);
+  staleTimer->start(250);
+}
+
+void ReadoutWindow::checkStale() {
+  const bool stale = source_.stale && source_.stale();
+  if (stale == stale_) return;
+  stale_ = stale;
+  update();
+}
+
+QColor ReadoutWindow::valueColour() const {
+  return stale_ ? QColor(160, 160, 160) : QColor(Qt::black);
+}
+
+// A minus is drawn as the minus sign, as wide as the plus and the digits, so
+// that a sign change does not make the figure look shifted; an "m" of the unit
+// is narrowed so that "mm" stays clear of the window's edge.
+void ReadoutWindow::drawChar(QPainter& painter, QChar ch, int x, int baseline) {
+  if (ch == QLatin1Char('m')) {
+    painter.setFont(unitFont_);
+    painter.drawText(QPoint(x, baseline), QString(ch));
+    painter.setFont(font_);
+  } else if (ch == QLatin1Char('-')) {
+    painter.drawText(QPoint(x, baseline), QString(QChar(0x2212)));
+  } else {
+    painter.drawText(QPoint(x, baseline), QString(ch));
+  }
+  ++textDrawCalls_;
 }
 
 ReadoutWindow::~ReadoutWindow() {
@@ -153,11 +184,8 @@ void ReadoutWindow::drawCell(QPainter& painter, int row, int index) {
   const int shown = shownRow(row);
   const int y = shown * layout_.rowHeight + layout_.rowOffset;
   const QChar ch = index < text.size() ? text[index] : QLatin1Char(' ');
-  if (ch != QLatin1Char(' ')) {
-    painter.drawText(QPoint(charX(layout_, text, index), y + QFontMetrics(font_).ascent()),
-                     QString(ch));
-    ++textDrawCalls_;
-  }
+  if (ch != QLatin1Char(' '))
+    drawChar(painter, ch, charX(layout_, text, index), y + QFontMetrics(font_).ascent());
   QString& remembered = remembered_[row];
   if (remembered.size() < kMaxChars) remembered = remembered.leftJustified(kMaxChars);
   remembered[index] = ch;
@@ -171,8 +199,19 @@ void ReadoutWindow::fullPaint(QPainter& painter) {
   for (int g = 0; g < 4; ++g) groups += groupOn(g);
   layout_ = computeLayout(width, height, millimetres(), groups);
   font_ = valueFont(layout_.fontHeight, layout_.charWidth);
+  unitFont_ = font_;
+  {
+    // At most seven fifths of a digit: the second "m" then ends inside the
+    // window's width with a margin of a third of a character.
+    const QFontMetrics metrics(font_);
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const int m = metrics.horizontalAdvance(QLatin1Char('m'));
+    const int base = font_.stretch() > 0 ? font_.stretch() : 100;
+    if (digit > 0 && 5 * m > 7 * digit)
+      unitFont_.setStretch(std::clamp(base * 7 * digit / (5 * m), 1, 4000));
+  }
   painter.setFont(font_);
-  painter.setPen(Qt::black);
+  painter.setPen(valueColour());
   const int ascent = QFontMetrics(font_).ascent();
   for (int row = 0; row < kRows; ++row) {
     const int shown = shownRow(row);
@@ -184,9 +223,7 @@ void ReadoutWindow::fullPaint(QPainter& painter) {
     target_[row] = source_.valueText ? source_.valueText(row).left(kMaxChars) : QString();
     for (int i = 0; i < std::min<int>(kMaxChars, target_[row].size()); ++i) {
       if (target_[row][i] == QLatin1Char(' ')) continue;
-      painter.drawText(QPoint(charX(layout_, target_[row], i), y + ascent),
-                       QString(target_[row][i]));
-      ++textDrawCalls_;
+      drawChar(painter, target_[row][i], charX(layout_, target_[row], i), y + ascent);
     }
     // What is on screen now; the next refresh compares with it.
     remembered_[row] = target_[row].leftJustified(kMaxChars);
@@ -242,7 +279,7 @@ void ReadoutWindow::paintEvent(QPaintEvent* event) {
     fullPaint(painter);
   } else {
     painter.setFont(font_);
-    painter.setPen(Qt::black);
+    painter.setPen(valueColour());
     for (const Cell& c : dirtyCells_) {
       painter.fillRect(cellRect(c.row, c.index), Qt::white);
       drawCell(painter, c.row, c.index);

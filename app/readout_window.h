@@ -20,6 +20,9 @@ struct ReadoutSource {
   std::function<bool()> unitsChangePending;
   // Returns whether units-changed was raised, and clears it.
   std::function<bool()> takeUnitsChanged;
+  // True while the numbers shown are not the probe's (off line, or no position
+  // for more than a second); they are drawn greyed then.
+  std::function<bool()> stale;
 };
 
 class ReadoutWindow : public QWidget {
@@ -57,6 +60,9 @@ class ReadoutWindow : public QWidget {
   int textDrawCalls() const { return textDrawCalls_; }
   void resetTextDrawCalls() { textDrawCalls_ = 0; }
   QString rememberedText(int row) const { return remembered_[row]; }
+  // The numbers are drawn greyed (stale) or black; looked at four times a second.
+  bool drawnStale() const { return stale_; }
+  void checkStale();
 
   // The window's rectangle as the settings keep it (screen coordinates).
   void storeRectangle();
@@ -84,6 +90,8 @@ class ReadoutWindow : public QWidget {
   QRect cellRect(int row, int index) const;
   void drawCell(QPainter& painter, int row, int index);
   QFont valueFont(int fontHeight, int charWidth) const;
+  void drawChar(QPainter& painter, QChar ch, int x, int baseline);
+  QColor valueColour() const;
 
   SettingsRecord& settings_;
   ReadoutSource source_;
@@ -91,6 +99,8 @@ class ReadoutWindow : public QWidget {
   bool userClosing_ = false;
   Layout layout_;
   QFont font_;
+  QFont unitFont_;  // the "m" of "mm", narrowed to keep it clear of the edge
+  bool stale_ = false;
   std::array<QString, kRows> remembered_;
   std::array<QString, kRows> target_;
   QRegion dirty_;

@@ -153,6 +153,83 @@ TEST_F(ReadoutRefresh, ListGroupOfferedWhileTheBallBarTestRuns) {
   EXPECT_EQ(menus, 2);
 }
 
+// Columns of a row's band (one shown row) that hold ink of the given kind.
+struct Ink {
+  int first = -1, last = -1, black = 0, grey = 0;
+};
+Ink inkOf(const QImage& image, int top, int bottom, int left, int right) {
+  Ink ink;
+  for (int x = left; x < right; ++x) {
+    bool any = false;
+    for (int y = top; y < bottom; ++y) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.lightness() < 60) ++ink.black;
+      if (c.lightness() > 100 && c.lightness() < 200 && c.red() == c.green()) ++ink.grey;
+      any = any || c.lightness() < 200;
+    }
+    if (!any) continue;
+    if (ink.first < 0) ink.first = x;
+    ink.last = x;
+  }
+  return ink;
+}
+
+// Stale numbers (off line, or no position for a second) are drawn greyed and
+// turn black again with fresh ones; the minus is as wide as a digit and the
+// "mm" of a full-width millimetre value stays clear of the right edge.
+TEST_F(ReadoutRefresh, StaleNumbersGreyedMinusAsWideAsADigitUnitClearOfTheEdge) {
+  bool stale = false;
+  source.stale = [&] { return stale; };
+  settings.controller.unitLabel = "mm";
+  texts[0] = QStringLiteral("-00025.400mm");
+  texts[1] = QStringLiteral("+00025.400mm");
+  texts[2] = QStringLiteral("+88888.888mm");
+  ReadoutWindow window(settings, source, nullptr);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QApplication::processEvents();
+  const auto l = window.layout();
+  const int cw = l.charWidth;
+  auto row = [&](const QImage& image, int r, int from, int to) {
+    const int top = r * l.rowHeight + l.rowOffset;
+    return inkOf(image, top, top + l.rowHeight, from, to);
+  };
+  QImage image = window.grab().toImage();
+  // The sign's cell: the minus reaches across most of a digit's width.
+  const int signX = ReadoutWindow::charX(l, texts[0], 0);
+  const Ink minus = row(image, 0, signX, signX + cw + cw / 3);
+  const int digitX = ReadoutWindow::charX(l, texts[0], 2);
+  const Ink zero = row(image, 0, digitX, digitX + cw + cw / 3);
+  ASSERT_GT(minus.last, minus.first);
+  EXPECT_GE(minus.last - minus.first, (zero.last - zero.first) * 8 / 10);
+  // The widest value ends clear of the edge.
+  const Ink whole = row(image, 2, 0, window.width());
+  EXPECT_LT(whole.last, window.width() - cw / 3) << "width " << window.width();
+  EXPECT_GT(row(image, 1, 0, window.width()).black, 0);
+  if (!qEnvironmentVariableIsEmpty("MORAVEL_SCREENSHOT_DIR"))
+    image.save(qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR") + "/readout_fresh.png");
+
+  stale = true;
+  window.checkStale();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.drawnStale());
+  image = window.grab().toImage();
+  const Ink greyed = row(image, 1, 0, window.width());
+  EXPECT_EQ(greyed.black, 0);
+  EXPECT_GT(greyed.grey, 0);
+  if (!qEnvironmentVariableIsEmpty("MORAVEL_SCREENSHOT_DIR"))
+    image.save(qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR") + "/readout_stale.png");
+  // A refresh while stale draws its changed characters greyed too.
+  texts[1] = QStringLiteral("+00026.400mm");
+  refresh(window);
+  EXPECT_EQ(row(window.grab().toImage(), 1, 0, window.width()).black, 0);
+
+  stale = false;
+  window.checkStale();
+  QApplication::processEvents();
+  EXPECT_GT(row(window.grab().toImage(), 1, 0, window.width()).black, 0);
+}
+
 TEST_F(ReadoutRefresh, AllGroupsOffDrawNothing) {
   settings.user.droXyz = 0;
   ReadoutWindow window(settings, source, nullptr);
