@@ -6,7 +6,7 @@
 #include <string>
 
 #include "digitize/hit_list.h"
-#include "geometry/feature_fit.h"
+#include "digitize/hit_fits.h"
 #include "geometry/vector3.h"
 
 // What the feature dialog shows.

@@ -3,30 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "geometry/linear_solve.h"
 
 namespace {
 
-// The most sphere hits a step can hold (the dialog's limit).
-constexpr int kMaxSphereHits = 50;
-// Plane hits, circle hits, compensation hit.
-constexpr int kMinCircleGroup = 7;
-constexpr int kMinSphereGroup = 5;
+// Plane points, circle points, compensation point.
+constexpr std::size_t kMinCircleGroup = 7;
+constexpr std::size_t kMinSphereGroup = 5;
 
-Vector3 hitPoint(const HitRecord& hit) {
-  return {hit.x, hit.y, hit.z};
-}
+}  // namespace
 
 Vector3 meanOf(std::span<const Vector3> points) {
   Vector3 sum;
   for (const Vector3& p : points) sum = sum + p;
   return sum / static_cast<double>(points.size());
 }
-
-}  // namespace
 
 bool fitCircleAlgebraic(std::span<const Vector3> points, CircleFit& fit) {
   const std::size_t m = points.size();
@@ -106,41 +99,21 @@ bool fitSphereAlgebraic(std::span<const Vector3> points, SphereFit& fit) {
   return true;
 }
 
-Vector3 stepMean(const HitRecord* first) {
-  Vector3 sum;
-  int count = 0;
-  for (const HitRecord* hit = first; hit != nullptr && hit->step == first->step; hit = hit->next) {
-    sum = sum + hitPoint(*hit);
-    ++count;
-  }
-  return sum / static_cast<double>(count);
-}
-
-bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature) {
-  if (first == nullptr) return false;
-  const uint32_t step = first->step;
-  // The group: first three hits span the plane, the last is the compensation
-  // hit, the ones between lie on the circle. The plane frame is built from the
-  // three plane hits directly, which is what averaging three one-hit groups
-  // gives, so the list itself never has to be relabelled.
-  std::vector<const HitRecord*> group;
-  for (const HitRecord* hit = first; hit != nullptr && hit->step == step; hit = hit->next)
-    group.push_back(hit);
+bool circleFromGroup(std::span<const Vector3> group, double tipRadius, FeatureRecord& feature) {
+  // The group: first three points span the plane, the last is the compensation
+  // point, the ones between lie on the circle.
   if (group.size() < kMinCircleGroup) return false;
-
-  const CoordSystem plane =
-      systemFromThreePoints(hitPoint(*group[0]), hitPoint(*group[1]), hitPoint(*group[2]));
+  const CoordSystem plane = systemFromThreePoints(group[0], group[1], group[2]);
   if (!isFinite(plane)) return false;
 
   std::vector<Vector3> local;
   local.reserve(group.size() - 3);
-  for (std::size_t i = 3; i < group.size(); ++i)
-    local.push_back(toSystem(plane, hitPoint(*group[i])));
+  for (std::size_t i = 3; i < group.size(); ++i) local.push_back(toSystem(plane, group[i]));
   const Vector3 compensation = local.back();
-  const std::span<const Vector3> circleHits(local.data(), local.size() - 1);
+  const std::span<const Vector3> circlePoints(local.data(), local.size() - 1);
 
   CircleFit fit;
-  if (!fitCircleAlgebraic(circleHits, fit)) return false;
+  if (!fitCircleAlgebraic(circlePoints, fit)) return false;
 
   const double d = std::hypot(compensation.x - fit.cx, compensation.y - fit.cy);
   // Outside the circle: a boss; on or inside it: a hole.
@@ -148,7 +121,7 @@ bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& fea
   const double localZ = compensation.z > 0.0 ? -tipRadius : tipRadius;
 
   double deviation = -HUGE_VAL;
-  for (const Vector3& p : circleHits)
+  for (const Vector3& p : circlePoints)
     deviation = std::max(deviation, std::hypot(fit.cx - p.x, fit.cy - p.y) - fit.radius);
 
   feature.plane = plane;
@@ -158,108 +131,21 @@ bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& fea
   return true;
 }
 
-bool sphereFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature) {
-  if (first == nullptr) return false;
-  std::vector<Vector3> points;
-  for (const HitRecord* hit = first; hit != nullptr && points.size() < kMaxSphereHits;
-       hit = hit->next)
-    if (hit->step == first->step) points.push_back(hitPoint(*hit));
-  if (points.size() < kMinSphereGroup) return false;
-  const Vector3 compensation = points.back();
-  const std::span<const Vector3> sphereHits(points.data(), points.size() - 1);
+bool sphereFromGroup(std::span<const Vector3> group, double tipRadius, FeatureRecord& feature) {
+  if (group.size() < kMinSphereGroup) return false;
+  const Vector3 compensation = group.back();
+  const std::span<const Vector3> spherePoints = group.first(group.size() - 1);
 
   SphereFit fit;
-  if (!fitSphereAlgebraic(sphereHits, fit)) return false;
+  if (!fitSphereAlgebraic(spherePoints, fit)) return false;
 
   const double d = length(compensation - fit.center);
   double deviation = 0.0;
-  for (const Vector3& p : sphereHits)
+  for (const Vector3& p : spherePoints)
     deviation = std::max(deviation, std::fabs(length(p - fit.center) - fit.radius));
 
   feature.center = fit.center;
   feature.radius = d > fit.radius ? fit.radius - tipRadius : fit.radius + tipRadius;
   feature.deviation = deviation;
-  return true;
-}
-
-bool stepCenters(const HitList& hits, std::span<Vector3> centers, const DigitizeSetup& setup,
-                 double tipRadius) {
-  std::fill(centers.begin(), centers.end(), Vector3{});
-  const HitRecord* hit = hits.head;
-  for (std::size_t k = 0; k < centers.size(); ++k) {
-    if (hit == nullptr) return false;
-    const uint32_t step = hit->step;
-    if (step >= centers.size() || step >= setup.stepKind.size()) return false;
-    Vector3 center;
-    FeatureRecord feature;
-    switch (setup.stepKind[step]) {
-      case kFeatureKindPoint:
-        center = stepMean(hit);
-        break;
-      case kFeatureKindCircle:
-        if (!circleFromHits(hit, tipRadius, feature)) return false;
-        center = feature.center;
-        break;
-      case kFeatureKindSphere:
-        if (!sphereFromHits(hit, tipRadius, feature)) return false;
-        center = feature.center;
-        break;
-      default:
-        return false;
-    }
-    centers[step] = center;
-    while (hit != nullptr && hit->step == step) hit = hit->next;
-  }
-  return true;
-}
-
-namespace {
-
-// Means of steps 0..count-1 from first to the end; false when a step has no hits.
-template <std::size_t count>
-bool stepMeans(const HitRecord* first, std::array<Vector3, count>& means) {
-  std::array<int, count> counts{};
-  means.fill(Vector3{});
-  for (const HitRecord* hit = first; hit != nullptr; hit = hit->next) {
-    if (hit->step >= count) continue;
-    means[hit->step] = means[hit->step] + hitPoint(*hit);
-    ++counts[hit->step];
-  }
-  for (std::size_t s = 0; s < count; ++s) {
-    if (counts[s] == 0) return false;
-    means[s] /= counts[s];
-  }
-  return true;
-}
-
-}  // namespace
-
-bool systemFromHitGroups(const HitRecord* first, CoordSystem& system, bool convertToMachine,
-                         const CurrentAlignment& alignment) {
-  std::array<Vector3, 3> means;
-  if (!stepMeans(first, means)) return false;
-  if (convertToMachine)
-    for (Vector3& m : means) m = toMachine(alignment, m);
-  const CoordSystem cs = systemFromThreePoints(means[0], means[1], means[2]);
-  if (!isFinite(cs)) return false;
-  system = cs;
-  return true;
-}
-
-bool systemFromHitGroups(const HitList& hits, CoordSystem& system, bool convertToMachine,
-                         const CurrentAlignment& alignment) {
-  return systemFromHitGroups(hits.head, system, convertToMachine, alignment);
-}
-
-bool pointsInSystemPlane(const CoordSystem& system, const HitList& hits,
-                         const CurrentAlignment& alignment, Vector3& point0, Vector3& point1) {
-  std::array<Vector3, 2> means;
-  if (!stepMeans(hits.head, means)) return false;
-  for (Vector3& m : means) {
-    m = toSystem(system, toMachine(alignment, m));
-    m.z = 0.0;
-  }
-  point0 = means[0];
-  point1 = means[1];
   return true;
 }

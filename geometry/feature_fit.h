@@ -1,14 +1,11 @@
-// Points, circles, spheres and coordinate systems from the hits of a guided
-// digitize run. The hit list is sorted by step, so each step's hits are
-// contiguous. None of these functions changes the list.
+// Circles and spheres fitted to points, and the feature a group of measured
+// points gives. The points come in spans; the hit lists of a guided digitize
+// run are turned into them in digitize/hit_fits.h.
 #pragma once
 
 #include <cstddef>
 #include <span>
 
-#include "align/current_alignment.h"
-#include "digitize/digitize_setup.h"
-#include "digitize/hit_list.h"
 #include "geometry/coord_system.h"
 #include "geometry/vector3.h"
 
@@ -53,34 +50,15 @@ struct SphereFit {
 };
 bool fitSphereAlgebraic(std::span<const Vector3> points, SphereFit& fit);
 
-// Mean of the consecutive hits of first's step, starting at first.
-Vector3 stepMean(const HitRecord* first);
+// The mean of the points (not empty).
+Vector3 meanOf(std::span<const Vector3> points);
 
-// Circle from the run of hits of first's step: three plane hits, at least three
-// circle hits, one compensation hit (at least 7 in all).
-bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature);
+// The circle of a group: three points spanning the plane, at least three on
+// the circle, and the compensation point last (at least 7 in all). The
+// compensation point's side of the circle says boss or hole, its side of the
+// plane where the centre lies.
+bool circleFromGroup(std::span<const Vector3> group, double tipRadius, FeatureRecord& feature);
 
-// Sphere from the hits of first's step up to the end of the list (at most 50):
-// at least four sphere hits and one compensation hit.
-bool sphereFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature);
-
-// One centre per step (indexed by step number, centers.size() steps), each by
-// the feature kind setup.stepKind gives the step. Fails when the list runs out,
-// a step number is out of range, a kind is unknown, or a circle or sphere
-// cannot be fitted.
-bool stepCenters(const HitList& hits, std::span<Vector3> centers, const DigitizeSetup& setup,
-                 double tipRadius);
-
-// A system from the mean of each of the steps 0, 1 and 2 (origin, +X point,
-// plane point); other steps are ignored. With convertToMachine each mean is
-// first brought back from the current alignment to machine coordinates.
-// Fails when a step has no hits or the three means give no frame.
-bool systemFromHitGroups(const HitList& hits, CoordSystem& system, bool convertToMachine,
-                         const CurrentAlignment& alignment);
-bool systemFromHitGroups(const HitRecord* first, CoordSystem& system, bool convertToMachine,
-                         const CurrentAlignment& alignment);
-
-// The means of steps 0 and 1, converted to machine coordinates, mapped into
-// system and put on its XY plane (z = 0). Fails when either step has no hits.
-bool pointsInSystemPlane(const CoordSystem& system, const HitList& hits,
-                         const CurrentAlignment& alignment, Vector3& point0, Vector3& point1);
+// The sphere of a group: at least four points on the sphere and the
+// compensation point last.
+bool sphereFromGroup(std::span<const Vector3> group, double tipRadius, FeatureRecord& feature);

@@ -3,7 +3,7 @@
 #include "align/leap_frog_file.h"
 #include "config/settings_record.h"
 #include "digitize/digitize_setup.h"
-#include "geometry/feature_fit.h"
+#include "digitize/hit_fits.h"
 #include "link/link_state.h"
 #include "platform/paths.h"
 

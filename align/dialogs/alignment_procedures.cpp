@@ -7,7 +7,7 @@
 #include "align/leap_frog_file.h"
 #include "align/plane_line_point.h"
 #include "digitize/digitize_setup.h"
-#include "geometry/feature_fit.h"
+#include "digitize/hit_fits.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 

@@ -11,7 +11,7 @@
 
 #include "digitize/hit_list.h"
 #include "geometry/coord_system.h"
-#include "geometry/feature_fit.h"
+#include "digitize/hit_fits.h"
 #include "geometry/least_squares.h"
 
 namespace {

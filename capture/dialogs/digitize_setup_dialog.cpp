@@ -13,7 +13,7 @@
 #include "config/capture_lengths.h"
 #include "capture/locked_plane_step.h"
 #include "digitize/digitize_dialog.h"
-#include "geometry/feature_fit.h"
+#include "digitize/hit_fits.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
 #include "platform/run_dialog.h"
