@@ -160,14 +160,16 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   if (unit != unitBefore) {
     units_.unitsChanged = true;
     settings_.controller.unitLabel = unit == 1.0 ? std::string_view("\" ") : std::string_view("mm");
-    // The sample and the build-mode position tolerance are lengths: converted
-    // in double precision, stored single.
-    for (float* v : {&sample_.x, &sample_.y, &sample_.z, &settings_.user.buildModeXyz})
+    // Converted in double precision, stored single.
+    for (float* v : {&sample_.x, &sample_.y, &sample_.z})
       *v = static_cast<float>(unit == 1.0 ? double(*v) / 25.4 : double(*v) * 25.4);
-    // The stream resolution and the locked planes are "in the current unit"
-    // as well; at start they are read in the unit the controller reports first.
+    // The stream resolution, the locked planes and the build-mode position
+    // tolerance are "in the current unit" as well; at start they are read in
+    // the unit the controller reports first.
     if (units_.unitReported) {
       config::convertCaptureLengths(settings_, unit != 1.0);
+      settings_.user.buildModeXyz =
+          config::convertedLength(settings_.user.buildModeXyz, unit != 1.0);
       if (hooks_.lengthsConverted) hooks_.lengthsConverted(unit != 1.0);
     }
     if (hooks_.repaintBuffer) hooks_.repaintBuffer();

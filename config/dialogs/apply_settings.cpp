@@ -1,5 +1,6 @@
 #include "config/dialogs/apply_settings.h"
 
+#include "config/capture_lengths.h"
 #include "config/settings_file.h"
 #include "link/command_set.h"
 #include "link/request_engine.h"
@@ -91,9 +92,7 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   // The build-mode position tolerance is a length in the current unit: it
   // follows the unit taken (on line after the question, off line at once).
   if (w.controller.unitFactor != s.controller.unitFactor)
-    w.user.buildModeXyz =
-        static_cast<float>(w.controller.unitFactor > 25.0 ? double(w.user.buildModeXyz) * 25.4
-                                                          : double(w.user.buildModeXyz) / 25.4);
+    w.user.buildModeXyz = convertedLength(w.user.buildModeXyz, w.controller.unitFactor > 25.0);
 
   // 3. Port parameters: the controller switches its line, then ours closes.
   if (w.user.baud != s.user.baud || w.user.dataBits != s.user.dataBits ||

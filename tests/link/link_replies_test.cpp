@@ -192,13 +192,8 @@ TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheSample) {
 TEST_F(RepliesTest, StatusReplyUnitChangeIsExact) {
   const float x = 0.0481f, y = 0.0037f;
   sample.x = x;
-  // The build-mode position tolerance is a length as well.
-  settings.user.buildModeXyz = 0.002f;
-  settings.user.buildModeIjk = 0.01f;
   status(statusReply("4.60", 25.4));
   EXPECT_EQ(sample.x, static_cast<float>(double(x) * 25.4));
-  EXPECT_EQ(settings.user.buildModeXyz, static_cast<float>(double(0.002f) * 25.4));
-  EXPECT_EQ(settings.user.buildModeIjk, 0.01f);
   sample.y = y;
   status(statusReply("4.60", 1.0));
   EXPECT_EQ(sample.y, static_cast<float>(double(y) / 25.4));
@@ -213,15 +208,21 @@ TEST_F(RepliesTest, StatusReplyUnitChangeConvertsTheCaptureLengthsAfterTheFirst)
   u.increment = 0.5f;
   u.rangeEnd = 3.0f;
   u.userPlane.translation = {1, -2, 4};
+  // The build-mode position tolerance is a length; its direction one is not.
+  u.buildModeXyz = 0.002f;
+  u.buildModeIjk = 0.01f;
   std::vector<bool> converted;
   engine->hooks().lengthsConverted = [&](bool toMillimetres) {
     converted.push_back(toMillimetres);
   };
   status(statusReply("4.60", 25.4));  // the first: taken as millimetres, unconverted
   EXPECT_EQ(u.streamResolution, 0.25f);
+  EXPECT_EQ(u.buildModeXyz, 0.002f);
   EXPECT_TRUE(converted.empty());
   status(statusReply("4.60", 1.0));
   EXPECT_EQ(u.streamResolution, static_cast<float>(double(0.25f) / 25.4));
+  EXPECT_EQ(u.buildModeXyz, static_cast<float>(double(0.002f) / 25.4));
+  EXPECT_EQ(u.buildModeIjk, 0.01f);
   EXPECT_EQ(u.rangeBegin, static_cast<float>(2.0 / 25.4));
   EXPECT_EQ(u.increment, static_cast<float>(0.5 / 25.4));
   EXPECT_EQ(u.rangeEnd, static_cast<float>(3.0 / 25.4));
