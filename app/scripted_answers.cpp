@@ -2,6 +2,8 @@
 
 #include "platform/message_box.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QStringList>
 #include <QTextStream>
@@ -59,16 +61,25 @@ bool installScriptedAnswersFromEnvironment() {
     }
   }
   platform::setMessageBoxResponder([answers, logPath](const platform::MessageBoxRecord& box) {
-    const int answer =
-        answers->isEmpty() ? defaultAnswer(box.flags) : answerFromWord(answers->takeFirst());
+    const QString word = answers->isEmpty() ? QString() : answers->takeFirst().trimmed();
+    // "wait": the operator leaves the box open; it is logged at once and
+    // stays until the session ends, as a box's own loop would.
+    const bool wait = word.compare(QLatin1String("wait"), Qt::CaseInsensitive) == 0;
+    const int answer = word.isEmpty() || wait ? defaultAnswer(box.flags) : answerFromWord(word);
     if (!logPath.isEmpty()) {
       QFile log(logPath);
       if (log.open(QIODevice::Append | QIODevice::Text)) {
         QString text = box.text;
         text.replace('\r', "\\r").replace('\n', "\\n");
         QTextStream(&log) << box.caption << '|' << text << '|' << QString::number(box.flags, 16)
-                          << '|' << answer << '\n';
+                          << '|' << (wait ? QStringLiteral("wait") : QString::number(answer))
+                          << '\n';
       }
+    }
+    if (wait) {
+      QEventLoop loop;
+      QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+      loop.exec();
     }
     return answer;
   });

@@ -107,6 +107,10 @@ void CommLibrary::unload() {
   module_.unload();
 }
 
+void CommLibrary::unbind() {
+  installDoNothing();
+}
+
 void CommLibrary::reportMissing() {
   platform::messageBox(nullptr, QStringLiteral("KELMCOMM.DLL Missing or Corrupted"),
                        QStringLiteral("Init"), platform::MB_OK | platform::MB_SYSTEMMODAL);

@@ -30,6 +30,10 @@ class CommLibrary {
   bool bindFile(const QString& path);
   // Installs the do-nothing functions first, then unloads the module.
   void unload();
+  // Only the do-nothing functions: the module itself stays loaded until
+  // unload() or destruction. For an end of the session inside a nested loop,
+  // where an event of the module may still be being delivered.
+  void unbind();
 
   bool isBound() const { return bound_; }
   // KelmVersion(0) at bind time; 0 without the entry.

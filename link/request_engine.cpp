@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QGuiApplication>
+#include <QThread>
 
 #include "config/settings_record.h"
 #include "platform/message_box.h"
@@ -174,6 +175,12 @@ bool RequestEngine::handleEvent(QEvent* event) {
 
 void RequestEngine::onRequestComplete(ArmRequest* libraryRecord) {
   if (libraryRecord == nullptr) return;
+  ++completionDepth_;
+  handleCompletion(libraryRecord);
+  --completionDepth_;
+}
+
+void RequestEngine::handleCompletion(ArmRequest* libraryRecord) {
   // This completion's own copy: nested message loops (a question, a fault
   // message) may complete other requests before this one is done.
   CompletedRequest done;
@@ -470,7 +477,14 @@ void RequestEngine::shutdown() {
     pending_.clear();
     positionsInFlight_ = 0;
   }
-  library_.unload();
+  // The session may end inside a box that a completion opened (SIGTERM, the
+  // window closed): that completion event belongs to the module and is deleted
+  // only after its delivery returns. The module then stays loaded until the
+  // library itself goes; from now on only the do-nothing functions are called.
+  if (completionDepth_ > 0 || QThread::currentThread()->loopLevel() > 1)
+    library_.unbind();
+  else
+    library_.unload();
 }
 
 // ---------------------------------------------------------------- title

@@ -118,7 +118,8 @@ class RequestEngine : public QObject, public PositionReaders {
   void updateTitle(const QString& reason = QString());
   // The link goes off line at once (the "Run OFFLINE?" answer).
   void goOffline();
-  // Main window destruction: the link timer stops and the library is unloaded.
+  // Main window destruction: the link timer stops and the library is unloaded
+  // (inside a completion only unbound: see shutdown()).
   void shutdown();
 
   // Faults.
@@ -164,6 +165,7 @@ class RequestEngine : public QObject, public PositionReaders {
   void setResetWait(int ms) { resetWaitMs_ = ms; }
 
  private:
+  void handleCompletion(ArmRequest* libraryRecord);
   struct Pending {
     QPointer<QObject> owner;
     ReplyHandler handler;
@@ -214,4 +216,7 @@ class RequestEngine : public QObject, public PositionReaders {
   std::mutex titleMutex_;
   bool faultShown_ = false;
   int resetWaitMs_ = 1000;
+  // Completions being handled (more than one when a box opened by one lets
+  // others through).
+  int completionDepth_ = 0;
 };

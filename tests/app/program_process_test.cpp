@@ -117,4 +117,42 @@ TEST(ProgramProcess, SimulatedArmWithItsPanelEndsCleanly) {
                                                                    : "");
 }
 
+// The session ends (SIGTERM) while the serial time-out question is open: the
+// end of the session runs inside the box's loop, and the communications module
+// may go only once that loop and the completion that opened the box have
+// unwound. The program ends with 0 and writes its settings.
+TEST(ProgramProcess, SigtermInsideTheTimeoutQuestionEndsCleanly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile scenario(dir.filePath("unplug.scn"));
+  ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+  scenario.write("at 0 pose 12 4 2 0 0 0\nat 2 unplug\n");
+  scenario.close();
+  QFile answers(dir.filePath("answers.txt"));
+  ASSERT_TRUE(answers.open(QIODevice::WriteOnly));
+  answers.write("wait\n");
+  answers.close();
+  QProcessEnvironment env = isolatedEnvironment(dir);
+  env.insert("KELMCOMM_PORT1", "sim");
+  env.insert("ARMSIM_SCENARIO", dir.filePath("unplug.scn"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(testsupport::binDir() + "/moravel3d", {});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  bool questionOpen = false;
+  for (int i = 0; i < 200 && !questionOpen && program.state() == QProcess::Running; ++i) {
+    QThread::msleep(100);
+    questionOpen = readAll(dir.filePath("boxes.log")).contains("Serial Timeout!");
+  }
+  ASSERT_TRUE(questionOpen) << readAll(dir.filePath("boxes.log")).constData()
+                            << program.readAllStandardError().constData();
+  EXPECT_TRUE(readAll(dir.filePath("boxes.log")).trimmed().endsWith("|wait"));
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+      << program.readAllStandardError().constData();
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_TRUE(readAll(dir.filePath("vostrane.ini")).startsWith("PORT=1\r\n"));
+}
+
 }  // namespace
