@@ -69,22 +69,33 @@ void RequestEngine::startFaultCollection() {
   faultLog_.collecting = true;
   faultLog_.collectionStart = std::chrono::steady_clock::now();
   const uint32_t number = ++faultLog_.collectionNumber;
-  auto current = [this, number] {
-    return faultLog_.collecting && faultLog_.collectionNumber == number;
-  };
-  for (int i = 0; i < 7; ++i) {
-    sendRequest(nullptr, cmd::faultRecord, [this, current](CompletedRequest& r) {
-      if (current()) return onFaultRecordReply(r);
+  faultLog_.faultPending.reset();
+  sendCollectionRequest(number, 0);
+}
+
+// The collection's requests go one at a time, each sent when the reply of
+// the one before has come: polling goes on beside them (the position chain
+// keeps its one request in flight), so a button pressed during a collection
+// is seen. Seven "_Y1", then "_G STATS".
+void RequestEngine::sendCollectionRequest(uint32_t number, int step) {
+  if (!faultLog_.collecting || faultLog_.collectionNumber != number) return;
+  auto next = [this, number, step](CompletedRequest& r,
+                                   int (RequestEngine::*handle)(CompletedRequest&)) {
+    if (!faultLog_.collecting || faultLog_.collectionNumber != number) {
       r.record.taken = 0;
       return 0;
+    }
+    const int result = (this->*handle)(r);
+    if (step < 7) sendCollectionRequest(number, step + 1);
+    return result;
+  };
+  if (step < 7)
+    sendRequest(nullptr, cmd::faultRecord, [next](CompletedRequest& r) {
+      return next(r, &RequestEngine::onFaultRecordReply);
     });
-  }
-  sendRequest(nullptr, cmd::faultStats, [this, current](CompletedRequest& r) {
-    if (current()) return onFaultStatsReply(r);
-    r.record.taken = 0;
-    return 0;
-  });
-  faultLog_.faultPending.reset();
+  else
+    sendRequest(nullptr, cmd::faultStats,
+                [next](CompletedRequest& r) { return next(r, &RequestEngine::onFaultStatsReply); });
 }
 
 int RequestEngine::onFaultRecordReply(CompletedRequest& reply) {

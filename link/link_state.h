@@ -17,6 +17,13 @@ struct LinkState {
   bool ignoreNextActivation = false;  // the next activation change only releases the arm
   bool modalTaskActive = false;       // a modal task has released the arm
   bool pollingSuspended = false;      // pollNext arms nothing
+  // The operator chose to run off line (Abort of the time-out question, Yes to
+  // "Run OFFLINE?"): control is not retried by itself until Connect or another
+  // request for it.
+  bool offlineChosen = false;
+  // Control is being retried in the background after failures: the title keeps
+  // the off-line reason instead of the "getting control" text.
+  bool quietRetry = false;
   // A control request was started and its result has not come yet; the title
   // keeps the "getting control" text meanwhile, and an activation guarded by
   // ignoreNextActivation leaves such a link alone.

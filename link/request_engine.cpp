@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -161,8 +162,11 @@ void RequestEngine::pollNext(QObject* owner) {
   PositionRequest request =
       task ? task->positionRequest(trigger) : triggerPositionRequest(*this, trigger);
   const CommandSpec& command = request.command ? *request.command : positionCommandFor(trigger);
+  // The time-out follows from the reply's length on the line (time-out 0 is
+  // derived): a fixed second would hide every button press shorter than that
+  // behind one dropped reply, while the round trip takes 79 ms at 9600 baud.
   send(request.owner ? request.owner : owner, command.text, std::move(request.handler),
-       command.replyLength, command.timeoutMs, command.retries, true);
+       command.replyLength, 0, command.retries, true);
 }
 
 // ---------------------------------------------------------------- completions
@@ -210,12 +214,59 @@ void RequestEngine::handleCompletion(ArmRequest* libraryRecord) {
     return;
   }
   if (pending.handler && pending.handler(done) != 0) {
+    if (pending.position && retryRejectedPosition(done, pending.handler)) {
+      dispatchButtons();
+      return;
+    }
+    rejectedPositions_ = 0;
     closeLink();
     if (link_.timeoutPromptOpen) return;
     snapshot_ = Snapshot{done.record, pending.handler, pending.position, pending.resendable};
     askTimeoutQuestion(QuestionVariant::handler);
+  } else if (pending.position) {
+    rejectedPositions_ = 0;
   }
   dispatchButtons();
+}
+
+bool RequestEngine::retryRejectedPosition(const CompletedRequest& done,
+                                          const ReplyHandler& handler) {
+  // A garbled or short reply is a failed attempt like a missing one: sent
+  // again within the request's retries, so one bad reply among many never
+  // puts the question on screen.
+  if (++rejectedPositions_ > done.record.retries) {
+    rejectedPositions_ = 0;
+    return false;
+  }
+  noteSilentRetry();
+  // The handler may have armed the next request before it rejected the
+  // numbers; then that one carries the chain.
+  if (outstandingPositionRequests() == 0)
+    send(window_.data(), done.record.command, handler, done.record.replyLength,
+         done.record.timeoutMs, done.record.retries, true);
+  return true;
+}
+
+void RequestEngine::noteSilentRetry() {
+  ++silentRetries_;
+  const auto now = std::chrono::steady_clock::now();
+  if (retryLineWritten_ && now - *retryLineWritten_ < std::chrono::minutes(1)) return;
+  writeRetryLine();
+  retryLineWritten_ = now;
+}
+
+void RequestEngine::writeRetryLine() {
+  if (silentRetries_ == 0) return;
+  const QDateTime time = QDateTime::currentDateTime();
+  const QByteArray line =
+      QString::asprintf(
+          "RETRY: DATE: %02d-%02d-%02d, TIME: %02d:%02d:%02d, %u unreadable "
+          "replies sent again without asking\r\n",
+          time.date().month(), time.date().day(), time.date().year() % 100, time.time().hour(),
+          time.time().minute(), time.time().second(), silentRetries_)
+          .toLatin1();
+  appendFaultLogEntry(faultLogPath(), line);
+  silentRetries_ = 0;
 }
 
 void RequestEngine::askTimeoutQuestion(QuestionVariant variant) {
@@ -231,6 +282,7 @@ void RequestEngine::askTimeoutQuestion(QuestionVariant variant) {
       if (requestControl() == 0 && variant == QuestionVariant::timeout) updateTitle();
       break;
     case platform::IDABORT:
+      link_.offlineChosen = true;
       link_.online = false;
       updateTitle();
       if (variant == QuestionVariant::handler) closeLink();
@@ -253,6 +305,7 @@ void RequestEngine::closeLink() {
     positionsInFlight_ = 0;
   }
   link_.gettingControl = false;
+  link_.quietRetry = false;
   // The replies of a running fault collection will not come any more.
   if (faultLog_.collecting) {
     faultLog_.clearCollection();
@@ -263,7 +316,7 @@ void RequestEngine::closeLink() {
 // ---------------------------------------------------------------- control
 
 int RequestEngine::requestControl() {
-  setCaption(link_.gettingControlText);
+  if (!link_.quietRetry) setCaption(link_.gettingControlText);
   const KelmWindow window = static_cast<KelmWindow>(window_.data());
   int32_t result;
   if (library_.usesExForm()) {
@@ -288,6 +341,7 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
   // second request's outcome after the first one's) changes nothing.
   if (!link_.gettingControl) return;
   link_.gettingControl = false;
+  link_.quietRetry = false;
 
   link_.controlRetry = false;
   startLinkTimer(kConnectedTick);
@@ -314,9 +368,15 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
       link_.offlineReason = res::loadText(kPortUnavailable);
     link_.ignoreNextActivation = true;
     updateTitle(link_.offlineReason);
-    // A series of failures gets one automatic retry, half a second after its first.
+    // The first failure of a series is retried half a second later; after
+    // that, while the operator has not chosen to run off line (nor handed the
+    // arm to a modal task), at the retry period until the arm answers: a
+    // cable pulled for a few seconds comes back by itself.
     if (link_.controlFailures++ == 0) {
       startLinkTimer(kFirstRetry);
+      link_.controlRetry = true;
+    } else if (!link_.offlineChosen && !link_.modalTaskActive) {
+      startLinkTimer(kRetry);
       link_.controlRetry = true;
     }
     return;
@@ -324,6 +384,7 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
 
   link_.online = true;
   link_.controlFailures = 0;
+  link_.offlineChosen = false;
   QObject* main = window_.data();
   PositionTask* task = tasks_.current(settings_.modes);
   if (task && task->restartsOnControl()) {
@@ -372,9 +433,14 @@ void RequestEngine::startLinkTimer(int ms) {
 void RequestEngine::onLinkTimer() {
   pollFaultLog();
   if (link_.controlRetry && !link_.online && library_.hasControl()) {
+    // Retries after a series of failures run in the background: the title
+    // keeps saying why the arm is off line ("Arm not connected").
+    link_.quietRetry = link_.controlFailures > 1;
     if (requestControl() == 0) {
-      setCaption(link_.gettingControlText);
+      if (!link_.quietRetry) setCaption(link_.gettingControlText);
       link_.controlRetry = false;
+    } else {
+      link_.quietRetry = false;
     }
   }
   if (link_.online) {
@@ -465,13 +531,24 @@ void RequestEngine::openCommSettings() {
 }
 
 void RequestEngine::goOffline() {
+  link_.offlineChosen = true;
+  link_.controlRetry = false;
   link_.online = false;
   closeLink();
   updateTitle();
 }
 
+void RequestEngine::connectNow() {
+  link_.offlineChosen = false;
+  link_.controlFailures = 0;
+  link_.controlRetry = false;
+  if (link_.online || link_.gettingControl) return;
+  if (requestControl() == 0) updateTitle();
+}
+
 void RequestEngine::shutdown() {
   linkTimer_.stop();
+  writeRetryLine();
   {
     std::lock_guard lock(pendingMutex_);
     pending_.clear();
@@ -504,15 +581,17 @@ void RequestEngine::updateTitle(const QString& reason) {
       const QString info =
           link_.titleInfo.isEmpty() ? res::loadText(kGettingInfo) : link_.titleInfo;
       caption = link_.onlineText + QStringLiteral(" - [") + info + QLatin1Char(']');
-    } else if (link_.gettingControl) {
+    } else if (link_.gettingControl && !link_.quietRetry) {
       // While control is being obtained the caption says so, without the file name.
       caption = link_.gettingControlText;
-    } else if (!reason.isEmpty()) {
-      caption = link_.offlineText + QStringLiteral(" - [") + reason + QLatin1Char(']');
+    } else if (const QString why =
+                   reason.isEmpty() && link_.quietRetry ? link_.offlineReason : reason;
+               !why.isEmpty()) {
+      caption = link_.offlineText + QStringLiteral(" - [") + why + QLatin1Char(']');
     } else {
       caption = link_.offlineText;
     }
-    if (link_.online || !link_.gettingControl) {
+    if (link_.online || !link_.gettingControl || link_.quietRetry) {
       const QString file = hooks_.dataFileName ? hooks_.dataFileName() : QString();
       if (!file.isEmpty()) caption += QStringLiteral(" - \"") + file + QLatin1Char('"');
     }

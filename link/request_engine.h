@@ -7,6 +7,7 @@
 // here too, with the link's own reply handlers and the controller faults.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -118,6 +119,9 @@ class RequestEngine : public QObject, public PositionReaders {
   void updateTitle(const QString& reason = QString());
   // The link goes off line at once (the "Run OFFLINE?" answer).
   void goOffline();
+  // Communications > Connect: control is requested at once, also after the
+  // operator chose to run off line.
+  void connectNow();
   // Main window destruction: the link timer stops and the library is unloaded
   // (inside a completion only unbound: see shutdown()).
   void shutdown();
@@ -189,7 +193,14 @@ class RequestEngine : public QObject, public PositionReaders {
   void startLinkTimer(int ms);
   void dispatchButtons();
   void startFaultCollection();
+  void sendCollectionRequest(uint32_t number, int step);
   void writeFaultLogEntry();
+  // A position reply its handler rejected: true when it was taken as a failed
+  // attempt and the chain goes on (sent again when nothing else is in flight).
+  bool retryRejectedPosition(const CompletedRequest& done, const ReplyHandler& handler);
+  // Counts a silent retry; the fault log gets a line for them once a minute at most.
+  void noteSilentRetry();
+  void writeRetryLine();
 
   CommLibrary& library_;
   SettingsRecord& settings_;
@@ -219,4 +230,10 @@ class RequestEngine : public QObject, public PositionReaders {
   // Completions being handled (more than one when a box opened by one lets
   // others through).
   int completionDepth_ = 0;
+  // Position replies rejected in a row; more than the request's retries ask
+  // the operator.
+  uint32_t rejectedPositions_ = 0;
+  // Silent retries not yet in the fault log, and when its last such line was written.
+  uint32_t silentRetries_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> retryLineWritten_;
 };

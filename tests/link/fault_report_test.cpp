@@ -181,13 +181,15 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   engine->reportFault(nullptr, 0x1F0);
   engine->onLinkTimer();
   const int first = 2;
-  EXPECT_EQ(dbl.commands(first), "_Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _G STATS");
+  // One request at a time, each after the reply of the one before.
+  EXPECT_EQ(dbl.commands(first), "_Y1");
   EXPECT_EQ(dbl.sent(first).replyLength, 64u);
-  EXPECT_EQ(dbl.sent(first + 7).replyLength, 89u);
   EXPECT_FALSE(faultLog.faultPending.isSet());
   engine->onLinkTimer();  // nothing more while the collection runs
-  EXPECT_EQ(dbl.sentCount(), first + 8);
+  EXPECT_EQ(dbl.sentCount(), first + 1);
   answerCollection(first);
+  EXPECT_EQ(dbl.commands(first), "_Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _G STATS");
+  EXPECT_EQ(dbl.sent(first + 7).replyLength, 89u);
   engine->onLinkTimer();
   const QByteArray log = logBytes();
   EXPECT_TRUE(log.startsWith("STAMP: BY: Moravel3D WIN32, DATE: ")) << log.toStdString();
@@ -217,11 +219,50 @@ TEST_F(FaultLogTest, AFaultDuringACollectionWaitsForIt) {
   engine->onLinkTimer();
   engine->reportFault(nullptr, 0x1F0);  // before any record came
   engine->onLinkTimer();
-  EXPECT_EQ(dbl.sentCount(), 10);  // no second batch
+  EXPECT_EQ(dbl.sentCount(), 3);  // no second collection
   answerCollection(2);
   engine->onLinkTimer();  // written; the second fault starts its own collection
   engine->onLinkTimer();
+  EXPECT_EQ(dbl.commands(10), "_Y1");
+  answerCollection(10);
   EXPECT_EQ(dbl.commands(10), "_Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _G STATS");
+}
+
+// A fault just before a press must not hide it: position requests go on
+// between the collection's requests, never more than one in flight.
+TEST_F(FaultLogTest, PollingGoesOnDuringACollection) {
+  answers = {IDNO};
+  engine->reportFault(nullptr, 0x1F0);
+  engine->onLinkTimer();
+  ASSERT_EQ(dbl.commands(1), "_P _Y1");
+  dbl.complete(1, positionReply(2, 1, 2, 3, 0, 0, 0));  // FRONT down
+  EXPECT_EQ(dbl.commands(1), "_P _Y1 _P");
+  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_TRUE(sample.front);
+  dbl.complete(2, "1 2 3 4 5 6 7");
+  EXPECT_EQ(dbl.commands(1), "_P _Y1 _P _Y1");
+  dbl.complete(3, positionReply(0, 1, 2, 3, 0, 0, 0));
+  EXPECT_EQ(dbl.commands(1), "_P _Y1 _P _Y1 _P");
+  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+}
+
+// Unreadable position replies sent again without a question still show in the
+// fault log: a line at the first, then at most one a minute with the count.
+TEST_F(FaultLogTest, SilentRetriesAreCounted) {
+  dbl.complete(1, std::string(74, 'x'));
+  EXPECT_TRUE(boxes.empty());
+  dbl.complete(2, positionReply(0, 1, 2, 3, 0, 0, 0));
+  dbl.complete(3, std::string(74, 'x'));
+  dbl.complete(4, std::string(74, 'x'));
+  EXPECT_EQ(dbl.commands(1), "_P _P _P _P _P");
+  EXPECT_TRUE(boxes.empty());
+  QByteArray log = logBytes();
+  EXPECT_EQ(log.count("RETRY: "), 1) << log.toStdString();
+  EXPECT_TRUE(log.endsWith(", 1 unreadable replies sent again without asking\r\n"));
+  engine->shutdown();  // the two since are written at the end
+  log = logBytes();
+  EXPECT_EQ(log.count("RETRY: "), 2) << log.toStdString();
+  EXPECT_TRUE(log.endsWith(", 2 unreadable replies sent again without asking\r\n"));
 }
 
 TEST_F(FaultLogTest, ACollectionThatCannotFinishIsAbandoned) {

@@ -25,6 +25,16 @@ class RepliesTest : public LinkTest {
     }
     return -1;
   }
+  // A rejected position reply is sent again within the request's three
+  // retries; only the fourth rejection in a row asks.
+  void positionRejected(const std::string& reply) {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      const size_t shown = boxes.size();
+      position(reply);
+      EXPECT_EQ(boxes.size(), shown) << "asked at attempt " << attempt;
+    }
+    position(reply);
+  }
   void status(const std::string& reply) {
     engine->sendRequest(&window, cmd::status, engine->statusHandler());
     dbl.complete(dbl.sentCount() - 1, reply);
@@ -32,9 +42,9 @@ class RepliesTest : public LinkTest {
 };
 
 TEST_F(RepliesTest, PositionReplyLengthDecidesBeforeAnythingIsRead) {
-  position(std::string(73, '0'));
-  EXPECT_EQ(boxes.size(), 1u);  // rejected: the question
-  EXPECT_EQ(dbl.sentCount(), 2);
+  positionRejected(std::string(73, '0'));
+  EXPECT_EQ(boxes.size(), 1u);    // rejected four times: the question
+  EXPECT_EQ(dbl.sentCount(), 5);  // three re-sends, nothing armed by the handler
 
   boxes.clear();
   answers = {IDIGNORE};
@@ -42,8 +52,8 @@ TEST_F(RepliesTest, PositionReplyLengthDecidesBeforeAnythingIsRead) {
   const int before = dbl.sentCount();
   std::string garbled(74, 'x');
   garbled[0] = '0';
-  position(garbled);  // long enough: the next request goes out before the numbers fail
-  EXPECT_EQ(dbl.commands(before), "_P");
+  positionRejected(garbled);  // long enough: the next request goes out before the numbers fail
+  EXPECT_EQ(dbl.commands(before), "_P _P _P _P");
   EXPECT_EQ(boxes.size(), 1u);
 }
 
@@ -91,7 +101,7 @@ TEST_F(RepliesTest, TriggerModeKReplyNeedsEightNumbers) {
   std::string seven = "0 1 2 3 4 5 6 7";
   seven.resize(90, ' ');
   answers = {IDIGNORE};
-  position(seven);
+  positionRejected(seven);
   EXPECT_EQ(boxes.size(), 1u);
   boxes.clear();
   goOnline();
@@ -100,6 +110,28 @@ TEST_F(RepliesTest, TriggerModeKReplyNeedsEightNumbers) {
   position(eight);
   EXPECT_TRUE(boxes.empty());
   EXPECT_FLOAT_EQ(sample.option2, 0.75f);
+}
+
+// Position requests take the time-out their reply's length needs on the line:
+// length x 8000 / BAUD + the base, with their three retries.
+TEST_F(RepliesTest, PositionRequestsDeriveTheirTimeOut) {
+  const struct {
+    int32_t baud;
+    TriggerMode trigger;
+    uint32_t timeout;
+  } cases[] = {{9600, TriggerMode::P, 111},  {9600, TriggerMode::K, 125},
+               {9600, TriggerMode::F, 130},  {115200, TriggerMode::P, 55},
+               {115200, TriggerMode::F, 56}, {0, TriggerMode::P, 111}};  // no rate: 9600
+  settings.user.linkTimeBase = 50;
+  for (const auto& c : cases) {
+    settings.user.baud = c.baud;
+    settings.modes.requestedTriggerMode = c.trigger;
+    engine->goOffline();  // nothing in flight
+    link.online = true;
+    engine->pollNext(&window);
+    EXPECT_EQ(dbl.sent(-1).timeoutMs, c.timeout) << c.baud << " " << int(c.trigger);
+    EXPECT_EQ(dbl.sent(-1).retries, 3u);
+  }
 }
 
 TEST_F(RepliesTest, StreamModeUsesTheStreamTask) {
@@ -136,7 +168,7 @@ TEST_F(RepliesTest, CertificationRepliesTakeTheirFields) {
   EXPECT_FLOAT_EQ(sample.barLength, 20.125f);
   EXPECT_FLOAT_EQ(sample.temperature, 21.5f);
   answers = {IDIGNORE};
-  position("0 1 2 3 4 5 6 20.125");
+  positionRejected("0 1 2 3 4 5 6 20.125");
   EXPECT_EQ(boxes.size(), 1u);
 }
 

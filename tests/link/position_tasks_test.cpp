@@ -85,6 +85,8 @@ class PollingTest : public LinkTest {
 };
 
 TEST_F(PollingTest, EachCombinationOfModesArmsTodaysRequest) {
+  settings.user.baud = 9600;
+  settings.user.linkTimeBase = 50;
   for (const PollCase& c : kPollCases) {
     SCOPED_TRACE(testing::Message() << "collection " << int(c.collection) << " certification "
                                     << int(c.certification) << " trigger " << int(c.trigger));
@@ -100,7 +102,7 @@ TEST_F(PollingTest, EachCombinationOfModesArmsTodaysRequest) {
     const ArmRequest r = dbl.sent(-1);
     EXPECT_STREQ(r.command, c.command);
     EXPECT_EQ(r.replyLength, c.length);
-    EXPECT_EQ(r.timeoutMs, 1000u);
+    EXPECT_EQ(r.timeoutMs, c.length * 8000u / 9600u + 50u);  // derived from the length
     EXPECT_EQ(r.retries, 3u);
     EXPECT_EQ(engine->outstandingPositionRequests(), 1);
 
@@ -108,7 +110,11 @@ TEST_F(PollingTest, EachCombinationOfModesArmsTodaysRequest) {
     dbl.complete(dbl.sentCount() - 1, "0 1 2 3 4 5 6 20.125 21.5");
     switch (c.reader) {
       case Reader::position:
-        EXPECT_EQ(boxes.size(), 1u);  // refused: the time-out question
+        // Refused (too short): sent again within its three retries, then the question.
+        EXPECT_TRUE(boxes.empty());
+        for (int again = 0; again < 3; ++again)
+          dbl.complete(dbl.sentCount() - 1, "0 1 2 3 4 5 6 20.125 21.5");
+        EXPECT_EQ(boxes.size(), 1u);
         break;
       case Reader::certification:
         EXPECT_TRUE(boxes.empty());

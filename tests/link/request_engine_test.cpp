@@ -84,7 +84,11 @@ TEST_F(LinkTest, PlainFormWithAnOldLibrary) {
   window.engine = engine.get();
 }
 
-TEST_F(LinkTest, FailedControlResultsRetryOnceASeries) {
+// A pulled cable comes back: control is retried (after half a second, then
+// every second) until the arm answers, with the reason in the title
+// meanwhile, unless the operator chose to run off line; Connect retakes the
+// arm at once even then.
+TEST_F(LinkTest, FailedControlIsRetriedUntilTheArmAnswers) {
   engine->requestControl();
   dbl.fireControl(KELM_STATUS_NOT_CONNECTED | KELM_STATUS_PORT_UNAVAILABLE);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line - [Serial port unavailable]"));
@@ -92,19 +96,39 @@ TEST_F(LinkTest, FailedControlResultsRetryOnceASeries) {
   EXPECT_TRUE(link.ignoreNextActivation);
   EXPECT_EQ(engine->linkTimer().interval(), 500);  // a failure keeps its retry period
 
-  engine->onLinkTimer();  // the automatic retry
+  engine->onLinkTimer();  // the first automatic retry says so
   EXPECT_EQ(dbl.controlCalls(), 2);
+  EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
   EXPECT_FALSE(link.controlRetry);
-  dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
-  EXPECT_EQ(link.controlFailures, 2);
-  EXPECT_FALSE(link.controlRetry);  // no second automatic retry
-  engine->onLinkTimer();
-  EXPECT_EQ(dbl.controlCalls(), 2);
-
-  engine->requestControl();
-  dbl.fireControl(0);
+  for (int failure = 2; failure <= 4; ++failure) {
+    dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
+    EXPECT_EQ(link.controlFailures, failure);
+    EXPECT_TRUE(link.controlRetry);
+    EXPECT_EQ(engine->linkTimer().interval(), 1000);
+    engine->onLinkTimer();  // later retries keep the reason in the title
+    EXPECT_EQ(dbl.controlCalls(), failure + 1);
+    EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line - [Arm not connected]"));
+  }
+  dbl.fireControl(0);  // the cable is back
+  EXPECT_TRUE(link.online);
   EXPECT_EQ(link.controlFailures, 0);
-  EXPECT_EQ(dbl.sentCount(), 2);
+  EXPECT_EQ(dbl.command(-1), "_P");  // polling resumed by itself
+
+  // Run off line chosen: failures are not retried by themselves any more.
+  engine->goOffline();
+  engine->requestControl();
+  dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
+  engine->requestControl();
+  dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
+  EXPECT_FALSE(link.controlRetry);
+  const int calls = dbl.controlCalls();
+  engine->onLinkTimer();
+  EXPECT_EQ(dbl.controlCalls(), calls);
+  engine->connectNow();  // Communications > Connect
+  EXPECT_EQ(dbl.controlCalls(), calls + 1);
+  dbl.fireControl(0);
+  EXPECT_TRUE(link.online);
+  EXPECT_FALSE(link.offlineChosen);
 }
 
 TEST_F(LinkTest, RefusedStatusRequestGoesOffLineAndRetriesLater) {
@@ -163,7 +187,8 @@ TEST_F(LinkTest, TimeOutRetryResendsTheTimedOutCommandWithoutStatusRequest) {
   const ArmRequest resent = dbl.sent(-1);
   EXPECT_EQ(resent.retries, 0u);
   EXPECT_EQ(resent.replyLength, 74u);
-  EXPECT_EQ(resent.timeoutMs, 1000u);
+  EXPECT_EQ(resent.timeoutMs,
+            74u * 8000u / uint32_t(settings.user.baud) + uint32_t(settings.user.linkTimeBase));
   EXPECT_FALSE(link.resendPending);
   // The re-sent position request carries on the chain.
   dbl.complete(-1, positionReply(0, 1, 2, 3, 0, 0, 0));
@@ -218,8 +243,16 @@ TEST_F(LinkTest, HandlerFailureAbortGoesOffLineAndClosesAgain) {
   goOnline();
   answers = {IDABORT};
   const int closes = dbl.closeCount();
-  dbl.complete(1, std::string(73, '0'));  // a _P reply one character short
-  EXPECT_EQ(dbl.sentCount(), 2);          // no request armed
+  // A _P reply one character short is sent again within the request's three
+  // retries; the fourth in a row asks.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    dbl.complete(attempt, std::string(73, '0'));
+    EXPECT_EQ(dbl.sentCount(), 2 + attempt);
+    EXPECT_EQ(dbl.command(-1), "_P");
+    EXPECT_TRUE(boxes.empty());
+  }
+  dbl.complete(4, std::string(73, '0'));
+  EXPECT_EQ(dbl.sentCount(), 5);  // no request armed
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(link.online);
   EXPECT_EQ(dbl.closeCount(), closes + 2);
