@@ -27,6 +27,8 @@ TEST(FaultSoak, EveryClickedPointIsSavedOnce) {
     EXPECT_EQ(result.duplicates, 0);
     EXPECT_EQ(result.extra, 0);
     EXPECT_TRUE(result.onlineAtEnd);
+    // While the cable is out the title says why.
+    EXPECT_EQ(result.armNotConnectedShown, plan.unplug);
   }
 }
 

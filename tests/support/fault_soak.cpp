@@ -182,6 +182,10 @@ Result run(const Plan& plan, const std::function<void(const QString&)>& progress
     CommLibrary library;
     if (library.bindFile(testsupport::binDir() + "/libkelmcomm.so")) {
       auto window = std::make_unique<MainWindow>(state, library);
+      QObject::connect(window.get(), &QWidget::windowTitleChanged, [&result](const QString& title) {
+        if (title.startsWith("Moravel 3D - Off Line - [Arm not connected]"))
+          result.armNotConnectedShown = true;
+      });
       clock.start();
       window->show();
       result.started = waitFor([&] { return window->windowTitle().contains("On Line"); }, 15000);

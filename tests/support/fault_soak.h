@@ -37,6 +37,8 @@ struct Result {
   int drops = 0, garbles = 0, faults = 0;  // what the scenario did
   double seconds = 0;                      // length of the run
   bool onlineAtEnd = false;
+  // The title said "Moravel 3D - Off Line - [Arm not connected]" at some time.
+  bool armNotConnectedShown = false;
   QString detail;  // what went wrong, for the failure message
 };
 
