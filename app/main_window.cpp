@@ -189,6 +189,7 @@ void MainWindow::registerCommands() {
   row(MenuCommand::exit, [this] { close(); });
   row(MenuCommand::configuration, [this] { configurationCommand(); });
   row(MenuCommand::commSettings, [this] { engine_->openCommSettings(); });
+  row(MenuCommand::connect, [this] { engine_->connectNow(); });
   row(MenuCommand::about,
       [this] { config::runAboutBox(this, state_.settings, state_.link.online, library_); });
   row(MenuCommand::closeCommsOutOfFocus, [this] {

@@ -62,6 +62,7 @@ void buildMainMenu(QMenuBar* bar) {
               {{M::configuration, "&Configuration...", false}, {M::probes, "&Probes...", false}});
   QMenu* comms = settings->addMenu(QStringLiteral("C&ommunications"));
   addCommands(comms, {{M::commSettings, "&Settings...", false},
+                      {M::connect, "C&onnect", false},
                       {M::closeCommsOutOfFocus, "&Close Communications When Out-of-focus", true}});
   addCommands(settings, {{M::resetController, "&Reset Controller", false}, separator()});
   QMenu* readout = settings->addMenu(QStringLiteral("&Digital Readout"));

@@ -20,6 +20,9 @@ enum class MenuCommand : int {
   probes = 145,
   commSettings = 198,
   closeCommsOutOfFocus = 212,
+  // Not among the resource's numbers: retakes the arm at once, also after the
+  // operator chose to run off line.
+  connect = 240,
   resetController = 119,
   readoutOn = 162,
   readoutXyz = 163,

@@ -31,6 +31,7 @@ const MenuCommand kCommands[] = {
     {146, "&Configuration...", false},
     {145, "&Probes...", false},
     {198, "&Settings...", false},
+    {240, "C&onnect", false},
     {212, "&Close Communications When Out-of-focus", true},
     {119, "&Reset Controller", false},
     {162, "On", true},
@@ -116,7 +117,7 @@ TEST(MainMenu, CommandsSitInTheirMenus) {
   res::buildMainMenu(&bar);
   const std::map<QString, std::vector<int>> menus = {
       {"&File", {120, 167, 121, 166, 135, 184, 185, 202}},
-      {"C&ommunications", {198, 212}},
+      {"C&ommunications", {198, 240, 212}},
       {"&Digital Readout", {162, 163, 164, 165, 193}},
       {"&Digitize", {175, 186, 147, 110, 150, 188}},
       {"&Certification", {101, 104, 189}},

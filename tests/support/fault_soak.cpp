@@ -21,6 +21,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/registry_key.h"
+#include "resources/menu_commands.h"
 #include "tests/support/test_paths.h"
 
 namespace soak {
@@ -204,7 +205,7 @@ Result run(const Plan& plan, const std::function<void(const QString&)>& progress
       const QString path = dir.filePath("soak.vrn");
       platform::setFileDialogResponder(
           [&path](const platform::FileDialogRecord&) -> std::optional<QString> { return path; });
-      window->runCommand(166);  // Save As
+      window->runCommand(res::MenuCommand::saveAs);
       platform::setFileDialogResponder({});
       window.reset();
       library.unload();
