@@ -1,6 +1,7 @@
 #include "build/build_mode.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -137,27 +138,53 @@ std::array<QPoint, 7> arrowPolygon(ArrowDirection direction, int w, int h) {
   return {};
 }
 
-AclLines readAclLines(QIODevice& device, int maxEntries) {
+AclLines readAclLines(QIODevice& device, int maxEntries, qint64 chunkBytes) {
   AclLines out;
+  // The line being read, without what has gone to the list already. Reading
+  // in chunks keeps one endless line from filling memory; a piece goes out
+  // only while more than a piece and a CR is held, so a CR before the line
+  // break is never part of a piece.
+  QByteArray pending;
+  bool lineOpen = false;
+  bool piecesOut = false;
+  auto add = [&](const QByteArray& piece) {
+    if (out.entries.size() >= maxEntries) {
+      out.full = true;
+      return false;
+    }
+    out.entries << QString::fromLatin1(piece);
+    piecesOut = true;
+    return true;
+  };
+  auto endLine = [&] {
+    if (pending.endsWith('\r')) pending.chop(1);
+    for (qsizetype at = 0; at < pending.size(); at += kPieceLength)
+      if (!add(pending.mid(at, kPieceLength))) return false;
+    if (!piecesOut && !add(QByteArray())) return false;
+    pending.clear();
+    lineOpen = piecesOut = false;
+    return true;
+  };
   for (;;) {
-    QByteArray line = device.readLine();
-    if (line.isEmpty()) {
+    QByteArray chunk = device.readLine(std::max<qint64>(chunkBytes, 2));
+    if (chunk.isEmpty()) {
       // The end of the file, or a read that failed before it.
       out.readError = !device.atEnd();
+      if (lineOpen) endLine();  // the last line without a line break
       break;
     }
-    if (line.endsWith('\n')) line.chop(1);
-    if (line.endsWith('\r')) line.chop(1);
-    const QString text = QString::fromLatin1(line);
-    qsizetype at = 0;
-    do {
-      if (out.entries.size() >= maxEntries) {
-        out.full = true;
-        return out;
-      }
-      out.entries << text.mid(at, kPieceLength);
-      at += kPieceLength;
-    } while (at < text.size());
+    const bool lineBreak = chunk.endsWith('\n');
+    if (lineBreak) chunk.chop(1);
+    pending += chunk;
+    lineOpen = true;
+    if (lineBreak) {
+      if (!endLine()) break;
+      continue;
+    }
+    while (pending.size() > kPieceLength + 1) {
+      if (!add(pending.left(kPieceLength))) return out;
+      pending.remove(0, kPieceLength);
+    }
   }
   return out;
 }

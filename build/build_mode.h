@@ -102,6 +102,7 @@ std::array<QPoint, 7> arrowPolygon(ArrowDirection direction, int w, int h);
 // The lines of an ACL file as list entries: a line (without CR LF or LF)
 // longer than kPieceLength characters fills several entries; a last line
 // without a line break is taken too. Reading stops at maxEntries (full set).
+// The device is read chunkBytes at a time.
 constexpr qsizetype kPieceLength = 88;
 constexpr int kMaxListEntries = 32767;
 struct AclLines {
@@ -109,7 +110,8 @@ struct AclLines {
   bool full = false;       // there was more than maxEntries would hold
   bool readError = false;  // the device failed while reading
 };
-AclLines readAclLines(QIODevice& device, int maxEntries = kMaxListEntries);
+AclLines readAclLines(QIODevice& device, int maxEntries = kMaxListEntries,
+                      qint64 chunkBytes = 65536);
 
 // What the logic writes and reads of the dialog: its text controls, the five
 // indicators and the list of lines.

@@ -246,6 +246,13 @@ TEST(BuildFile, LinesBecomeEntriesOfAtMost88Characters) {
   EXPECT_EQ(lines.entries, expected);
   EXPECT_FALSE(lines.full);
   EXPECT_FALSE(lines.readError);
+  // Read a few bytes at a time (a CR LF split between reads included), the
+  // entries are the same.
+  for (qint64 chunk : {2, 3, 7, 89, 90}) {
+    SCOPED_TRACE(chunk);
+    buffer.seek(0);
+    EXPECT_EQ(build::readAclLines(buffer, build::kMaxListEntries, chunk).entries, expected);
+  }
 
   QByteArray empty;
   QBuffer none(&empty);
