@@ -143,6 +143,26 @@ TEST_F(BuildDialogTest, LoadingAsksAgainForAMissingFileThenShowsItsLines) {
   EXPECT_EQ(platform::itemText(&dialog, ctl::status), "TEXT");
 }
 
+TEST_F(BuildDialogTest, AFullListSaysSoAndKeepsTheLinesRead) {
+  QByteArray bytes;
+  for (int i = 0; i < build::kMaxListEntries + 10; ++i) bytes += "GOTO/1,2,3,0,0,-1\r\n";
+  const QString path = writeFile("long.acl", bytes);
+  build::BuildModeDialog dialog(nullptr, context());
+  testsupport::ScriptedFileDialogs files;
+  testsupport::ScriptedMessageBoxes boxes;
+  files.answer(path);
+  boxes.answer(platform::IDOK,
+               "Due to memory limits, only a\nlimited number of lines\ncan be displayed.");
+  dialog.loadFile();
+  ASSERT_EQ(boxes.records().size(), 1u);
+  EXPECT_EQ(boxes.records()[0].caption, "Error");  // no caption of its own
+  EXPECT_EQ(boxes.records()[0].flags, platform::MB_ICONEXCLAMATION);
+  auto* list = qobject_cast<QListWidget*>(platform::item(&dialog, ctl::lineList));
+  EXPECT_EQ(list->count(), build::kMaxListEntries);
+  EXPECT_EQ(platform::itemText(&dialog, ctl::status), "OFF");
+  EXPECT_EQ(dialog.windowTitle(), "Build - " + path);
+}
+
 TEST_F(BuildDialogTest, FiguresUseTheLargeFont) {
   build::BuildModeDialog dialog(nullptr, context());
   const QFont large = dialog.largeFont();
