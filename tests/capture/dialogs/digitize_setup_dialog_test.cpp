@@ -128,11 +128,15 @@ TEST_F(DigitizeSetupTest, UnitChangeWhileOpenConvertsTheLengthsShown) {
               capture::openDigitizeSetup()->refreshFromShared();
               EXPECT_EQ(platform::itemText(&d, kStream), "6.3500");
               EXPECT_EQ(platform::itemText(&d, kIncrement), "25.4000");
+              // Reported after the last refresh: OK takes it as well.
+              settings.controller.armSerial = std::string_view("KA9999");
               platform::clickItem(&d, kOk);
             }}),
             kOk);
   EXPECT_FLOAT_EQ(settings.user.streamResolution, 6.35f);
+  // OK hands back a copy that took what the controller reported meanwhile.
   EXPECT_EQ(settings.controller.unitFactor, 25.4);
+  EXPECT_EQ(settings.controller.armSerial.str(), "KA9999");
   EXPECT_EQ(capture::openDigitizeSetup(), nullptr);
 }
 
