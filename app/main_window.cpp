@@ -560,11 +560,22 @@ void MainWindow::holdButtonsOff() {
   // holds them keeps them.
   heldOff_ = buffer_ && state_.buttons.isCurrent(buffer_);
   if (heldOff_) popButtonTarget(state_.buttons);
+  // In stream and locked-plane collection the buffer window holds no buttons:
+  // capture is suspended instead, so no pass runs under the file dialog.
+  if (state_.settings.modes.collectionMode != CollectionMode::singlePoint && !suspendedHeld_) {
+    suspendedHeld_ = true;
+    suspendedBefore_ = state_.buttons.captureSuspended;
+    state_.buttons.captureSuspended = true;
+  }
 }
 
 void MainWindow::restoreButtons() {
   if (heldOff_ && buffer_) pushButtonTarget(state_.buttons, buffer_);
   heldOff_ = false;
+  if (suspendedHeld_) {
+    state_.buttons.captureSuspended = suspendedBefore_;
+    suspendedHeld_ = false;
+  }
 }
 
 // Closing and destruction.

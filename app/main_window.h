@@ -134,5 +134,8 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   // Since the last position reply; the readout greys its numbers after a second.
   QElapsedTimer sincePosition_;
   bool heldOff_ = false;
+  // Capture suspended around a file dialog in stream or locked-plane collection.
+  bool suspendedHeld_ = false;
+  bool suspendedBefore_ = false;
   bool destroyed_ = false;
 };

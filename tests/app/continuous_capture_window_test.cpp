@@ -8,6 +8,7 @@
 #include "files/buffer_text.h"
 #include "link/comm_library.h"
 #include "resources/menu_commands.h"
+#include "platform/file_dialog.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 
@@ -123,6 +124,27 @@ TEST_F(ContinuousWindowTest, PointLimitIsShownOnceAndTheNextIndexFieldStaysEmpty
   ASSERT_EQ(boxes.records().size(), 1u);
   EXPECT_EQ(boxes.records()[0].caption, "KelmArm");
   EXPECT_FALSE(state.buttons.captureSuspended);
+}
+
+TEST_F(ContinuousWindowTest, AutomaticSaveOnReleaseSuspendsCaptureUnderItsFileDialog) {
+  window->runCommand(MenuCommand::stream);
+  state.settings.user.autoSave = 3;
+  const QString path = sandbox.filePath("pass.vrn");
+  bool suspendedInDialog = false;
+  platform::setFileDialogResponder(
+      [&](const platform::FileDialogRecord&) -> std::optional<QString> {
+        suspendedInDialog = state.buttons.captureSuspended;
+        return path;
+      });
+  stream(0, 1.0f);
+  stream(2, 1.0f);
+  stream(2, 1.0f, false);  // released after the third point: Save As for the untitled file
+  platform::setFileDialogResponder({});
+  EXPECT_TRUE(suspendedInDialog);
+  EXPECT_FALSE(state.buttons.captureSuspended);
+  EXPECT_EQ(state.dataBuffer.dataFileName, path);
+  EXPECT_EQ(state.dataBuffer.autoSaveMark, 3u);
+  EXPECT_FALSE(state.dataBuffer.dataFileModified);
 }
 
 }  // namespace
