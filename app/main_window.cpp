@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/buffer_window.h"
 #include "app/readout_window.h"
+#include "align/dialogs/alignment_dialogs.h"
 #include "build/build_mode_dialog.h"
 #include "capture/dialogs/digitize_setup_dialog.h"
 #include "capture/stream_questions.h"
@@ -12,6 +13,7 @@
 #include "config/dialogs/general_settings_dialog.h"
 #include "config/settings_file.h"
 #include "diag/manual_help.h"
+#include "digitize/feature_dialog.h"
 #include "files/print_data_file.h"
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
@@ -222,6 +224,40 @@ void MainWindow::registerCommands() {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,
                                engine_->tasks(), *engine_});
   });
+  row(MenuCommand::threePoint, [this] { alignThreePoint(alignmentHost(), this); });
+  row(MenuCommand::datumPoint, [this] { alignDatumPoint(alignmentHost(), this); });
+  row(MenuCommand::keyInSaveRecall, [this] { alignKeyIn(alignmentHost(), this); });
+  row(MenuCommand::planeLinePoint, [this] { alignPlaneLinePoint(alignmentHost(), this); });
+  row(MenuCommand::threePlane, [this] { alignThreePlane(alignmentHost(), this); });
+  row(MenuCommand::clearAlignment, [this] { alignClear(alignmentHost(), this); });
+  row(MenuCommand::leapFrog, [this] { alignLeapFrog(alignmentHost(), this); });
+  row(MenuCommand::leapFrogRecover, [this] { alignLeapFrogRecover(alignmentHost(), this); });
+  row(MenuCommand::measureCircle, [this] { measureCircle(featureHost(), this); });
+  row(MenuCommand::measureSphere, [this] { measureSphere(featureHost(), this); });
+  row(MenuCommand::measureDistance, [this] { measureDistance(featureHost(), this); });
+}
+
+AlignmentHost MainWindow::alignmentHost() {
+  AlignmentHost host;
+  host.engine = engine_.get();
+  host.settings = &state_.settings;
+  host.link = &state_.link;
+  host.buttons = &state_.buttons;
+  host.digitize.buttons = &state_.buttons;
+  return host;
+}
+
+FeatureHost MainWindow::featureHost() {
+  FeatureHost host;
+  host.settings = &state_.settings;
+  host.digitize.buttons = &state_.buttons;
+  host.bufferOpen = [this] { return buffer_ && !buffer_->isDestroyed(); };
+  host.record = [this](const std::string& remark, const std::array<float, 8>& p) {
+    if (!buffer_ || buffer_->isDestroyed()) return;
+    buffer_->singlePoint().recordFeaturePoint(QString::fromLatin1(remark.c_str()),
+                                              {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]});
+  };
+  return host;
 }
 
 bool MainWindow::servesCommand(MenuCommand command) const {

@@ -15,7 +15,9 @@
 #include "files/data_file.h"
 #include "resources/menu_commands.h"
 
+struct AlignmentHost;
 struct AppState;
+struct FeatureHost;
 class BufferWindow;
 class CommLibrary;
 class ReadoutWindow;
@@ -111,6 +113,9 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void printCommand();
   void translateCommand();
   void configurationCommand();
+  // What the alignment procedures and the Measure commands work with.
+  AlignmentHost alignmentHost();
+  FeatureHost featureHost();
   void digitAccelerator(int digit);
   void refreshBufferHeader();
   QString readoutValue(int row) const;

@@ -68,4 +68,27 @@ void SinglePointCapture::takeSinglePoint(PositionSample& sample) {
   }
 }
 
+bool SinglePointCapture::recordFeaturePoint(const QString& remark,
+                                            const files::PointValues& values) {
+  if (view_.captureClosed()) return false;
+  if (dataFile_.applyNextIndexField(view_.nextIndexText().left(10))) view_.repaintCapture();
+  files::PointResult result;
+  {
+    std::lock_guard<std::mutex> lock(bufferLock_);
+    result = dataFile_.appendPoint(values, remark);
+  }
+  switch (result) {
+    case files::PointResult::Appended:
+      view_.repaintCapture();
+      view_.setNextIndex(dataBuffer_.lastPointIndex + 1, true);
+      dataFile_.autoSaveIfDue();
+      return true;
+    case files::PointResult::OutOfSpace:
+      if (!view_.destroyed()) view_.setNextIndex(dataBuffer_.lastPointIndex + 1, false);
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace capture

@@ -10,6 +10,7 @@
 
 #include "capture/capture_state.h"
 #include "config/settings_record.h"
+#include "files/data_file_lines.h"
 #include "link/position_task.h"
 
 namespace files {
@@ -47,6 +48,10 @@ class SinglePointCapture : public PositionTask {
   void onArmButtons(PositionSample& sample) override;
   // FRONT takes, BACK appends the taken point (under the buffer lock held by the caller).
   void takeSinglePoint(PositionSample& sample);
+  // A measured feature: its remark line and its point line, numbered as the
+  // next point (the Next Index field applies as for a captured point).
+  // Nothing while the buffer has run out of space. True when recorded.
+  bool recordFeaturePoint(const QString& remark, const files::PointValues& values);
 
   // Single-point collection without a certification test.
   bool singlePointWithoutTest() const;

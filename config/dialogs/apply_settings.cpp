@@ -156,8 +156,11 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
     store = true;
   }
 
-  // 9.
+  // 9. The alignment is the controller's, kept up to date by its echoes; the
+  // dialog's copy of it may be older than the last echo and never replaces it.
+  const CurrentAlignment alignment = s.controller.alignment;
   s = w;
+  s.controller.alignment = alignment;
 
   // 10. The controller's answer to all of it.
   if (sent) engine.sendRequest(engine.window(), cmd::status, engine.statusHandler());

@@ -93,6 +93,17 @@ TEST_F(SettingsDialogsTest, OffLineEachChangeReachesTheRecordAndFileAlone) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(SettingsDialogsTest, TheDialogsCopyOfTheAlignmentNeverReplacesTheControllersEcho) {
+  SettingsRecord w = settings;  // the dialog opens
+  // An alignment echo arrives while the dialog is open.
+  setAlignmentPose(settings.controller.alignment, {1, 2, 3, 10, 20, 30});
+  const CurrentAlignment echoed = settings.controller.alignment;
+  w.user.sound = 1;
+  config::applySettings(nullptr, w, context());
+  EXPECT_EQ(settings.controller.alignment, echoed);
+  EXPECT_EQ(settings.user.sound, 1);
+}
+
 TEST_F(SettingsDialogsTest, WrittenFileHoldsTheNewStoredSetting) {
   SettingsRecord w = settings;
   w.user.sound = 1;
