@@ -46,6 +46,10 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   QObject* owner = engine.window();
   bool store = false;
   bool sent = false;
+  // Taken before a change of unit converts the lengths below: a conversion
+  // alone is no edit, and the file takes the converted values when it is next
+  // written.
+  const bool captureSettingsEdited = storedCaptureSettingDiffers(s, w);
 
   // 1. The option port decides the position command and the header's columns.
   if (w.user.optionPort != s.user.optionPort) {
@@ -89,10 +93,15 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
     }
   }
 
-  // The build-mode position tolerance is a length in the current unit: it
-  // follows the unit taken (on line after the question, off line at once).
-  if (w.controller.unitFactor != s.controller.unitFactor)
-    w.user.buildModeXyz = convertedLength(w.user.buildModeXyz, w.controller.unitFactor > 25.0);
+  // The build-mode position tolerance, the stream resolution and the locked
+  // planes are lengths in the current unit: they follow the unit taken (on line
+  // after the question, off line at once). The status reply that follows sees
+  // no change of unit, so it converts nothing a second time.
+  if (w.controller.unitFactor != s.controller.unitFactor) {
+    const bool toMillimetres = w.controller.unitFactor > 25.0;
+    w.user.buildModeXyz = convertedLength(w.user.buildModeXyz, toMillimetres);
+    convertCaptureLengths(w, toMillimetres);
+  }
 
   // 3. Port parameters: the controller switches its line, then ours closes.
   if (w.user.baud != s.user.baud || w.user.dataBits != s.user.dataBits ||
@@ -148,7 +157,7 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   }
 
   // 8.
-  if (storedCaptureSettingDiffers(s, w)) store = true;
+  if (captureSettingsEdited) store = true;
   if (w.user.bufferFontSize != s.user.bufferFontSize) {
     const int oldSize = s.user.bufferFontSize;
     s.user.bufferFontSize = w.user.bufferFontSize;

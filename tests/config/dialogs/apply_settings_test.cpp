@@ -218,6 +218,9 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
     openBuffer(c.points, c.modified);
     if (c.answer) answers.push_back(c.answer);
     settings.user.buildModeXyz = 0.5f;
+    settings.user.streamResolution = 0.25f;
+    settings.user.rangeBegin = 1.0f;
+    settings.user.increment = 0.5f;
     SettingsRecord w = settings;
     toMillimetres(w);
     w.user.sound = 1;
@@ -225,6 +228,10 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
     EXPECT_EQ(sentSinceMark(), c.sent);
     // The build-mode position tolerance follows the unit that is taken.
     EXPECT_FLOAT_EQ(settings.user.buildModeXyz, keptInchesFor(c) ? 0.5f : 12.7f);
+    // So do the stream resolution and the locked planes: 0.25 inch is 6.35 mm, not 0.25 mm.
+    EXPECT_FLOAT_EQ(settings.user.streamResolution, keptInchesFor(c) ? 0.25f : 6.35f);
+    EXPECT_FLOAT_EQ(settings.user.rangeBegin, keptInchesFor(c) ? 1.0f : 25.4f);
+    EXPECT_FLOAT_EQ(settings.user.increment, keptInchesFor(c) ? 0.5f : 12.7f);
     if (c.answer) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, QStringLiteral("Do you wish to mix units\nin the same file?"));
