@@ -3,7 +3,7 @@
 // faults, FRONT then BACK clicked every 2 s: 1,000 points and more. A run with
 // no faults at 9600 baud is the baseline. Prints one line per run and the
 // share of clicked points saved, as a ratio against the baseline's.
-//   bench_fault_soak [--smoke] [--clicks N]
+//   bench_fault_soak [--smoke] [--clicks N] [--plan K]   (K: 1..6, that run alone)
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
@@ -18,6 +18,10 @@ int main(int argc, char** argv) {
   int clicks = smoke ? 6 : 175;
   if (const qsizetype at = args.indexOf("--clicks"); at >= 0 && at + 1 < args.size())
     clicks = args[at + 1].toInt();
+
+  int only = 0;
+  if (const qsizetype at = args.indexOf("--plan"); at >= 0 && at + 1 < args.size())
+    only = args[at + 1].toInt();
 
   std::vector<soak::Plan> plans;
   plans.push_back({"baseline", 9600, 0, 0, smoke ? 4 : 20, false, false, 1});
@@ -34,9 +38,13 @@ int main(int argc, char** argv) {
   int clickedTotal = 0, savedTotal = 0, boxesTotal = 0;
   bool allSaved = true;
   QStringList ratios;
-  for (const soak::Plan& plan : plans) {
+  for (std::size_t k = 0; k < plans.size(); ++k) {
+    const soak::Plan& plan = plans[k];
+    if (only > 0 && k != 0 && int(k) != only) continue;
     const soak::Result result = soak::run(plan);
     std::printf("%s\n", qPrintable(soak::summary(plan, result)));
+    if (!result.detail.isEmpty()) std::printf("  %s\n", qPrintable(result.detail));
+    for (const QString& text : result.boxTexts) std::printf("  box: %s\n", qPrintable(text));
     std::fflush(stdout);
     const double kept = result.clicked > 0 ? double(result.found) / result.clicked : 0;
     if (plan.name == "baseline") {

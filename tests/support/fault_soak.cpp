@@ -33,7 +33,9 @@ constexpr double kPeriod = 2.0;
 constexpr double kFrontAfter = 0.4;  // after the pose
 constexpr double kBackAfter = 1.2;
 constexpr double kUnplugSeconds = 3.0;
-constexpr double kRecovery = 2.5;  // after the plug, before clicks count again
+// After the plug, before clicks count again: a control attempt on a dead line
+// takes about a second, the retry period is one more, then the status reply.
+constexpr double kRecovery = 3.5;
 
 struct Pose {
   double x, y, z;
@@ -54,6 +56,7 @@ struct Timeline {
   std::vector<int> clicked;  // the poses clicked while plugged in
   int drops = 0, garbles = 0, faults = 0;
   double end = 0;
+  double plugAt = 0;
 };
 
 Timeline timeline(const Plan& plan) {
@@ -70,6 +73,7 @@ Timeline timeline(const Plan& plan) {
   if (plan.unplug) {
     line(unplugAt, "unplug");
     line(plugAt, "plug");
+    out.plugAt = plugAt;
   }
   for (int k = 0; k < plan.clicks; ++k) {
     const double t = kFirstClick + kPeriod * k;
@@ -183,10 +187,15 @@ Result run(const Plan& plan, const std::function<void(const QString&)>& progress
     CommLibrary library;
     if (library.bindFile(testsupport::binDir() + "/libkelmcomm.so")) {
       auto window = std::make_unique<MainWindow>(state, library);
-      QObject::connect(window.get(), &QWidget::windowTitleChanged, [&result](const QString& title) {
-        if (title.startsWith("Moravel 3D - Off Line - [Arm not connected]"))
-          result.armNotConnectedShown = true;
-      });
+      const double plugAt = plannedRun.plugAt;
+      QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                       [&result, &clock, plugAt](const QString& title) {
+                         if (title.startsWith("Moravel 3D - Off Line - [Arm not connected]"))
+                           result.armNotConnectedShown = true;
+                         if (result.armNotConnectedShown && result.backAfterPlug < 0 &&
+                             title.startsWith("Moravel 3D - On Line"))
+                           result.backAfterPlug = clock.elapsed() / 1000.0 - plugAt;
+                       });
       clock.start();
       window->show();
       result.started = waitFor([&] { return window->windowTitle().contains("On Line"); }, 15000);
@@ -256,7 +265,7 @@ Result run(const Plan& plan, const std::function<void(const QString&)>& progress
 QString summary(const Plan& plan, const Result& result) {
   return QString(
              "%1: baud %2, drop %3%, garble %4%%5%6: clicked %7, saved %8, missing %9, twice %10, "
-             "extra %11; %12 drops, %13 garbles, %14 faults; %15 boxes; %16 s")
+             "extra %11; %12 drops, %13 garbles, %14 faults; %15 boxes; %16 s%17")
       .arg(plan.name)
       .arg(plan.baud)
       .arg(plan.dropRate * 100, 0, 'f', 1)
@@ -272,7 +281,10 @@ QString summary(const Plan& plan, const Result& result) {
       .arg(result.garbles)
       .arg(result.faults)
       .arg(result.boxes)
-      .arg(result.seconds, 0, 'f', 0);
+      .arg(result.seconds, 0, 'f', 0)
+      .arg(result.backAfterPlug >= 0
+               ? QString("; on line %1 s after the plug").arg(result.backAfterPlug, 0, 'f', 1)
+               : QString());
 }
 
 }  // namespace soak

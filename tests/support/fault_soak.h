@@ -39,6 +39,8 @@ struct Result {
   bool onlineAtEnd = false;
   // The title said "Moravel 3D - Off Line - [Arm not connected]" at some time.
   bool armNotConnectedShown = false;
+  // Seconds from the plug to the title's "On Line" again (-1: no unplug, or never).
+  double backAfterPlug = -1;
   QString detail;  // what went wrong, for the failure message
 };
 
