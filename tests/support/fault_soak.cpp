@@ -46,9 +46,9 @@ Pose poseFor(int k) {
 }
 
 // Replies per second the line carries while polling (a `_P` round trip is
-// 2 + 74 characters of 10 bits), bounded by what the program asks for.
+// 3 + 74 characters of 10 bits), bounded by what the program asks for.
 double replyRate(int baud) {
-  return std::min(baud / 10.0 / 76.0, 150.0);
+  return std::min(baud / 10.0 / 77.0, 150.0);
 }
 
 struct Timeline {
@@ -99,17 +99,30 @@ Timeline timeline(const Plan& plan) {
     }
   }
   out.end = kFirstClick + kPeriod * plan.clicks;
-  // Drops and garbles at random times, as many as the rates ask for.
-  const auto scatter = [&](double rate, const char* what, int& count) {
-    if (rate <= 0) return;
-    std::exponential_distribution<double> gap(rate * replyRate(plan.baud));
-    for (double t = 1.0 + gap(rng); t < out.end; t += gap(rng)) {
-      line(t, QString::fromLatin1(what) + " 1");
-      ++count;
+  // Drops and garbles of single replies, each reply lost with its own chance:
+  // the polling is walked reply by reply (a dropped one costs its time-out
+  // before the same request goes again, a garbled one is sent again at once),
+  // and each loss is scheduled just before the reply it is meant for. Faults
+  // scattered over time instead would pile up on the slow retries.
+  const double roundTrip = 1.0 / replyRate(plan.baud);
+  const double timeOut = (74 * 8000 / plan.baud + 50) / 1000.0;
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  if (plan.dropRate > 0 || plan.garbleRate > 0) {
+    for (double t = 1.0; t < out.end;) {
+      const double u = chance(rng);
+      if (u < plan.dropRate) {
+        line(t - roundTrip / 2, "drop 1");
+        ++out.drops;
+        t += timeOut + roundTrip;
+      } else if (u < plan.dropRate + plan.garbleRate) {
+        line(t - roundTrip / 2, "garble 1");
+        ++out.garbles;
+        t += 2 * roundTrip;
+      } else {
+        t += roundTrip;
+      }
     }
-  };
-  scatter(plan.dropRate, "drop", out.drops);
-  scatter(plan.garbleRate, "garble", out.garbles);
+  }
   return out;
 }
 
