@@ -45,8 +45,11 @@ inline constexpr CommandSpec displayProbe{"_O", 140, 350, 0};
 inline constexpr CommandSpec displayPoll{"_O", 129, 1000, 1};
 inline constexpr CommandSpec resetController{"_M", 0, 600, 0};
 inline constexpr CommandSpec clearAlignment{"_C2 0.0 0.0 0.0 0.0 0.0 0.0\r\n", 74, 1000, 3};
-inline constexpr CommandSpec faultRecord{"_Y1", 64, 1000, 0};
-inline constexpr CommandSpec faultStats{"_G STATS", 89, 1000, 0};
+// The fault-log collection runs beside the polling; with no retries a single
+// dropped reply of it put the serial time-out question on screen and the arm
+// off line for the next click. They are sent again like position requests.
+inline constexpr CommandSpec faultRecord{"_Y1", 64, 1000, 3};
+inline constexpr CommandSpec faultStats{"_G STATS", 89, 1000, 3};
 inline constexpr CommandSpec calibrateSphere{"_W", 43, 15000, 0};
 inline constexpr CommandSpec unitsInch{"_D0", 0, 500, 0};
 inline constexpr CommandSpec unitsMillimetre{"_D1", 0, 500, 0};

@@ -184,6 +184,7 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   // One request at a time, each after the reply of the one before.
   EXPECT_EQ(dbl.commands(first), "_Y1");
   EXPECT_EQ(dbl.sent(first).replyLength, 64u);
+  EXPECT_EQ(dbl.sent(first).retries, 3u);  // a dropped reply is sent again, not asked about
   EXPECT_FALSE(faultLog.faultPending.isSet());
   engine->onLinkTimer();  // nothing more while the collection runs
   EXPECT_EQ(dbl.sentCount(), first + 1);
