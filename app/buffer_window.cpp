@@ -32,7 +32,9 @@ constexpr int kDeleteHelp = 1027;
 QPushButton* toolbarButton(QWidget* parent, int textId, int controlId, int x) {
   auto* button = new QPushButton(res::loadText(textId), parent);
   button->setProperty("controlId", controlId);
-  button->setGeometry(x, 3, 100, BufferToolbar::kHeight - 6);
+  // Clear of the raised border: two pixels of toolbar above and below (the
+  // bottom border is a double line).
+  button->setGeometry(x, 3, 100, BufferToolbar::kHeight - 7);
   button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
@@ -51,13 +53,19 @@ BufferToolbar::BufferToolbar(QWidget* parent) : QWidget(parent) {
   p.setColor(QPalette::Window, QColor(192, 192, 192));
   setPalette(p);
   saveButton = toolbarButton(this, 208, 4096, 5);
+  saveButton->setToolTip(QStringLiteral("Save the measurement file"));
   transButton = toolbarButton(this, 209, 4097, 107);
+  transButton->setToolTip(QStringLiteral("Translate the measurement file into another format"));
   nextIndexField = new QLineEdit(this);
   nextIndexField->setProperty("controlId", 0);
   nextIndexField->setMaxLength(4);
   nextIndexField->setGeometry(350, kHeight / 2 - 10, 70, 20);
+  nextIndexField->setToolTip(
+      QStringLiteral("Index of the next point; type an earlier one to measure that point again"));
   deleteButton = toolbarButton(this, 210, 4098, 424);
+  deleteButton->setToolTip(QStringLiteral("Delete points by their numbers"));
   remarkButton = toolbarButton(this, 211, 4099, 526);
+  remarkButton->setToolTip(QStringLiteral("Add a remark for the next point"));
 }
 
 void BufferToolbar::paintEvent(QPaintEvent*) {
@@ -74,12 +82,14 @@ void BufferToolbar::paintEvent(QPaintEvent*) {
   painter.drawLine(0, h - 2, w - 1, h - 2);
   painter.drawLine(w - 1, 0, w - 1, h - 1);
   painter.drawLine(w - 2, 0, w - 2, h - 1);
-  // "Next Index:" ends 5 pixels left of the field, at the field's top.
+  // "Next Index:" ends 5 pixels left of the field, on the line of the field's
+  // own text (the field centres its text vertically).
   const QString label = res::loadText(212);
   const QFontMetrics metrics(font());
   const QRect field = nextIndexField->geometry();
-  painter.drawText(field.left() - 5 - metrics.horizontalAdvance(label),
-                   field.top() + metrics.ascent(), label);
+  const int baseline = field.top() + (field.height() + metrics.ascent() - metrics.descent()) / 2;
+  painter.setPen(Qt::black);
+  painter.drawText(field.left() - 5 - metrics.horizontalAdvance(label), baseline, label);
 }
 
 BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, PositionReaders& readers,
@@ -106,7 +116,8 @@ BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, PositionR
   edit_->setReadOnly(true);
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Shown only when a line is wider than the control.
+  edit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   edit_->setFont(editFont());
   edit_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(edit_, &QWidget::customContextMenuRequested, this, [this] { remarkCommand(); });
@@ -311,6 +322,42 @@ void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
   }
 }
 
+// After FRONT the point waits for BACK. Whether or not the capture band shows
+// its values, the right end of the status line says which point BACK records.
+void BufferWindow::drawPendingNote(QPainter& painter) {
+  pendingNote_.clear();
+  if (!state_.capture.capturePending || !singlePoint_.singlePointWithoutTest()) return;
+  uint32_t index = state_.dataBuffer.lastPointIndex + 1;
+  bool typed = false;
+  const uint32_t field = nextIndexField()->text().toUInt(&typed);
+  if (typed && field >= 1 && field <= files::kMaxPointIndex) index = field;
+  if (index > files::kMaxPointIndex) return;
+  char first[48];
+  std::snprintf(first, sizeof first, "Point %u pending", index);
+  const QStringList lines{QString::fromLatin1(first), QStringLiteral("BACK records it")};
+  QFont font = platform::arialFont(16);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  int textWidth = 0;
+  for (const QString& line : lines)
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+  constexpr int kMargin = 8;
+  const int x = width() - kMargin - textWidth;
+  // Drawn only where it leaves the count alone.
+  const int countEnd = statusLine_.numberX +
+                       QFontMetrics(counterFont_)
+                           .horizontalAdvance(QString::number(state_.dataBuffer.lastPointIndex));
+  if (x < countEnd + kMargin) return;
+  painter.setFont(font);
+  painter.setPen(QColor(0, 0, 160));
+  int y = headerBandHeight() + 6 + metrics.ascent();
+  for (const QString& line : lines) {
+    painter.drawText(x, y, line);
+    y += metrics.height();
+  }
+  pendingNote_ = lines.join(QLatin1Char('\n'));
+}
+
 void BufferWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!capture::valuesShown(state_.units)) return;
@@ -319,8 +366,10 @@ void BufferWindow::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawLine(0, band, width(), band);
   drawStatusLine(painter, true);
-  if (state_.settings.modes.collectionMode == CollectionMode::singlePoint)
+  if (state_.settings.modes.collectionMode == CollectionMode::singlePoint) {
     drawCaptureDisplay(painter, width(), band);
+    drawPendingNote(painter);
+  }
 }
 
 void BufferWindow::resizeEvent(QResizeEvent* event) {

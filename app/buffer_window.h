@@ -99,6 +99,8 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   StatusLine lastStatusLine() const { return statusLine_; }
   // The y of each capture row drawn at the last paint (tests).
   std::vector<int> lastCaptureRowsY() const { return captureRowsY_; }
+  // The pending point's note drawn at the last paint; empty when none was.
+  QString lastPendingNote() const { return pendingNote_; }
 
  signals:
   void translateRequested();
@@ -115,6 +117,7 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   QString statusLabel() const;
   void drawStatusLine(class QPainter& painter, bool withLabel);
   void drawCaptureDisplay(QPainter& painter, int width, int band);
+  void drawPendingNote(QPainter& painter);
   // CaptureView.
   QString nextIndexText() const override;
   void repaintCapture() override { update(); }
@@ -134,5 +137,6 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   bool registered_ = false;
   StatusLine statusLine_;
   std::vector<int> captureRowsY_;
+  QString pendingNote_;
   capture::SinglePointCapture singlePoint_;
 };

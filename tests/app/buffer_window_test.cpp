@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -123,6 +125,107 @@ TEST_F(BufferWindowTest, FrontTakesBackConfirmsAndTheNextIndexFieldRenumbers) {
     reply(true, true);
   }
   EXPECT_EQ(state.dataBuffer.lastPointIndex, 45u);
+}
+
+// Point 9999 is the last: the field the program sets after it stays empty
+// (it holds four characters, so "10000" would read back as 1000), and the next
+// point gets the limit message instead of overwriting point 1000. Reached by a
+// capture and by opening a file that ends at 9999.
+TEST_F(BufferWindowTest, AfterPoint9999TheFieldStaysEmptyAndTheLimitHolds) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  const QString limit = "You have reached the limit\n of 9999 points in one file.";
+  buffer()->nextIndexField()->setText("9999");
+  reply(false, false);
+  reply(true, true, 1.0f);
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 9999u);
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "");
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(platform::IDOK, limit);
+    reply(false, false);
+    reply(true, true, 2.0f);
+  }
+  EXPECT_FALSE(text().contains("\n1000 "));
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 9999u);
+
+  const QString path = sandbox.filePath("full.vrn");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)\r\n"
+      "1000 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n"
+      "9999 +0001.0000 +0002.0000 +0003.0000 +0000.0000 +0000.0000 +0000.0000\r\n");
+  file.close();
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(platform::IDNO);  // the unsaved buffer is left
+    window->openCommandLineFile(path);
+  }
+  EXPECT_EQ(state.dataBuffer.lastPointIndex, 9999u);
+  EXPECT_EQ(buffer()->nextIndexField()->text(), "");
+  {
+    testsupport::ScriptedMessageBoxes boxes;
+    boxes.answer(platform::IDOK, limit);
+    reply(false, false);
+    reply(true, true, 3.0f);
+  }
+  EXPECT_EQ(text().count("\n1000 "), 1);
+  EXPECT_FALSE(state.dataBuffer.dataFileModified);
+  // A value the operator types is still a re-measure.
+  buffer()->nextIndexField()->setText("1000");
+  reply(false, false);
+  reply(true, true, 4.0f);
+  EXPECT_TRUE(
+      text().endsWith("1000 +0004.0000 +0000.0000 +0000.0000 +0000.0000 +0000.0000 "
+                      "+0000.0000\n"));
+}
+
+// After FRONT the status line says which point BACK records, also with the
+// capture band switched off; BACK (or a re-measure index) updates it.
+TEST_F(BufferWindowTest, PendingPointIsNamedUntilBackRecordsIt) {
+  writeSettings("TOGGLE_DRO=0\r\nCAPTURE_FOLLOW=0\r\nCAPTURE_XYZ=1\r\n");
+  start();
+  window->resize(900, 500);
+  QApplication::processEvents();
+  const QString shots = qEnvironmentVariable("MORAVEL_SCREENSHOT_DIR");
+  for (const int band : {65, 0}) {
+    SCOPED_TRACE(band);
+    state.settings.user.captureXyz = band != 0;
+    buffer()->applyBufferLayout();
+    ASSERT_EQ(buffer()->headerBandHeight(), band);
+    buffer()->repaint();
+    EXPECT_EQ(buffer()->lastPendingNote(), "");
+    const uint32_t next = state.dataBuffer.lastPointIndex + 1;
+    reply(false, false);
+    reply(true, false, 1.0f, 2.0f, 3.0f);
+    buffer()->repaint();
+    EXPECT_EQ(buffer()->lastPendingNote(), QString("Point %1 pending\nBACK records it").arg(next));
+    if (!shots.isEmpty())
+      buffer()->grab().save(shots + "/pending_band" + QString::number(band) + ".png");
+    buffer()->nextIndexField()->setText("7");
+    buffer()->repaint();
+    EXPECT_EQ(buffer()->lastPendingNote(), "Point 7 pending\nBACK records it");
+    reply(false, true);
+    buffer()->repaint();
+    EXPECT_EQ(buffer()->lastPendingNote(), "");
+    EXPECT_EQ(state.dataBuffer.lastPointIndex, 7u);
+  }
+}
+
+// The text control shows a horizontal scroll bar only when a line is wider.
+TEST_F(BufferWindowTest, NoHorizontalScrollBarWhileEveryLineFits) {
+  writeSettings("TOGGLE_DRO=0\r\n");
+  start();
+  window->resize(1100, 500);
+  QApplication::processEvents();
+  reply(false, false);
+  reply(true, true, 1.0f);
+  QApplication::processEvents();
+  EXPECT_FALSE(buffer()->editControl()->horizontalScrollBar()->isVisible());
+  window->resize(300, 500);
+  QApplication::processEvents();
+  EXPECT_TRUE(buffer()->editControl()->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(BufferWindowTest, AutomaticSaveEveryFivePoints) {
