@@ -85,6 +85,7 @@ TEST_F(SimulatedArmPanel, PlugsTheArmBackInWhileTheTimeOutQuestionIsOpen) {
   QString text;
   QStringList order;
   QElapsedTimer replugTime;
+  int laterQuestions = 0;
   QTimer script;
   auto answer = [](QMessageBox& box, const QString& with) {
     for (QAbstractButton* button : box.buttons()) {
@@ -106,6 +107,11 @@ TEST_F(SimulatedArmPanel, PlugsTheArmBackInWhileTheTimeOutQuestionIsOpen) {
     } else if (step == replugging && replugTime.elapsed() > 3000) {
       box->done(0);
       step = gaveUp;
+    } else if (step >= answered && box->isVisible()) {
+      // A further question (the arm still silent after Retry) is answered
+      // Abort, so that the test reports it instead of waiting for ever.
+      ++laterQuestions;
+      answer(*box, "&Abort");
     }
   });
   script.start(50);
@@ -123,6 +129,7 @@ TEST_F(SimulatedArmPanel, PlugsTheArmBackInWhileTheTimeOutQuestionIsOpen) {
   ASSERT_TRUE(waitUntil([&] { return link.online && positions >= after + 5; }, 10000));
   EXPECT_FALSE(link.timeoutPromptOpen);
   EXPECT_FALSE(unplugged->isChecked());
+  EXPECT_EQ(laterQuestions, 0);
 }
 
 }  // namespace
