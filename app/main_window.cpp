@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <cstdlib>
 #include <set>
 
@@ -168,7 +169,10 @@ void MainWindow::placeFromSettings() {
   const QSize screenSize = screen ? screen->size() : QSize(640, 480);
   if (std::abs(left) > screenSize.width()) left = 1;
   if (std::abs(top) > screenSize.height()) top = 1;
-  setGeometry(left, top, width, height);
+  // The corner is the frame's, as the rectangle is stored: under a window
+  // manager the title bar stays on the screen.
+  resize(width, height);
+  move(left, top);
 }
 
 // The commands this build serves: one row per command, the handler beside it.
@@ -198,6 +202,8 @@ void MainWindow::registerCommands() {
     state_.settings.user.closeCommsOutOfFocus = !state_.settings.user.closeCommsOutOfFocus;
   });
   row(MenuCommand::resetController, [this] { engine_->resetController(); });
+  row(MenuCommand::simulatorPanel,
+      [this] { library_.showSimulatorPanel(state_.settings.user.port); });
   row(MenuCommand::readoutOn, [this] {
     if (readout_) {
       state_.settings.user.readoutOn = 0;
@@ -292,6 +298,9 @@ void MainWindow::updateMenuState() {
     if (command == MenuCommand::readoutList)
       enabled = enabled && test == CertificationMode::ballBar;
     action->setEnabled(enabled);
+    // The simulated arm's panel exists only on the simulated arm.
+    if (command == MenuCommand::simulatorPanel)
+      action->setVisible(library_.isSimulatedArm(s.user.port));
   }
 }
 
@@ -478,8 +487,22 @@ bool MainWindow::createReadout() {
   connect(readout_, &ReadoutWindow::groupToggled, this, [this] {
     if (buffer_) buffer_->applyBufferLayout();
   });
-  readout_->show();
+  // The readout is a tool window of the main window and stays above it. Shown
+  // before the main window has a window of its own, it would be mapped without
+  // its owner and end up behind it: it then shows with the main window.
+  if (isVisible()) readout_->show();
   return true;
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The show event comes before the window is mapped: the readout follows
+  // once it is, so that the window manager stacks it above its owner.
+  QTimer::singleShot(0, this, [this] {
+    if (!readout_ || !isVisible()) return;
+    readout_->show();
+    readout_->raise();
+  });
 }
 
 void MainWindow::destroyReadout() {
@@ -676,7 +699,8 @@ void MainWindow::destroyWindow() {
   engine_->shutdown();
   // 2. A maximised or minimised window keeps the previous file.
   if (!isMaximized() && !isMinimized()) {
-    const QRect g = geometry();
+    // The frame's corner and the client area's size, as placement reads them.
+    const QRect g(pos(), size());
     state_.settings.windows.mainWindowRect = {g.left(), g.top(), g.left() + g.width(),
                                               g.top() + g.height()};
     config::writeSettings(state_.settings);

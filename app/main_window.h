@@ -91,6 +91,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void destroyedWindow();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

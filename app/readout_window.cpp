@@ -79,12 +79,14 @@ void ReadoutWindow::place() {
     if (value < 0) return -value > extent ? 1 : value;
     return value < screenExtent ? value : 1;
   };
-  setGeometry(coordinate(r.left, width, screenSize.width()),
-              coordinate(r.top, height, screenSize.height()), width, height);
+  // The corner is the frame's, as for the main window.
+  resize(width, height);
+  move(coordinate(r.left, width, screenSize.width()),
+       coordinate(r.top, height, screenSize.height()));
 }
 
 void ReadoutWindow::storeRectangle() {
-  const QRect g = geometry();
+  const QRect g(pos(), size());
   settings_.windows.droWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 

@@ -55,15 +55,18 @@ function(moravel_library)
   moravel_warnings(${ML_NAME})
 endfunction()
 
-# moravel_test(NAME <exe> LABELS <l...> SOURCES ... [LIBS ...] [QT_MAIN] [TIMEOUT s])
+# moravel_test(NAME <exe> LABELS <l...> SOURCES ... [LIBS ...] [QT_MAIN|DESKTOP_MAIN] [TIMEOUT s])
 # One GoogleTest executable registered as one ctest test. QT_MAIN links a main()
-# that creates a QApplication on the offscreen platform.
+# that creates a QApplication on the offscreen platform; DESKTOP_MAIN one that
+# starts a desktop with a window manager first (the tests skip without one).
 function(moravel_test)
-  cmake_parse_arguments(MT "QT_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(MT "QT_MAIN;DESKTOP_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${MT_NAME} ${MT_SOURCES})
   moravel_warnings(${MT_NAME})
   target_include_directories(${MT_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
-  if(MT_QT_MAIN)
+  if(MT_DESKTOP_MAIN)
+    target_link_libraries(${MT_NAME} PRIVATE moravel_testsupport_desktop)
+  elseif(MT_QT_MAIN)
     target_link_libraries(${MT_NAME} PRIVATE moravel_testsupport_qtmain)
   else()
     target_link_libraries(${MT_NAME} PRIVATE GTest::gtest_main)

@@ -3,12 +3,14 @@
 #include "resources/resource_init.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 #include <initializer_list>
+#include <utility>
 
 namespace res {
 
@@ -56,6 +58,17 @@ void buildMainMenu(QMenuBar* bar) {
                      {M::printSetup, "Print Setup...", false},
                      separator(),
                      {M::exit, "E&xit", false}});
+  // The usual shortcuts, shown beside their commands.
+  const std::pair<MenuCommand, QKeySequence::StandardKey> shortcuts[] = {
+      {M::newFile, QKeySequence::New},
+      {M::open, QKeySequence::Open},
+      {M::save, QKeySequence::Save},
+      {M::print, QKeySequence::Print}};
+  for (const auto& [command, key] : shortcuts) {
+    for (QAction* action : file->actions()) {
+      if (action->data().toInt() == static_cast<int>(command)) action->setShortcut(key);
+    }
+  }
 
   QMenu* settings = bar->addMenu(QStringLiteral("&Settings"));
   addCommands(settings,
@@ -63,7 +76,8 @@ void buildMainMenu(QMenuBar* bar) {
   QMenu* comms = settings->addMenu(QStringLiteral("C&ommunications"));
   addCommands(comms, {{M::commSettings, "&Settings...", false},
                       {M::connect, "C&onnect", false},
-                      {M::closeCommsOutOfFocus, "&Close Communications When Out-of-focus", true}});
+                      {M::closeCommsOutOfFocus, "&Close Communications When Out-of-focus", true},
+                      {M::simulatorPanel, "Arm Si&mulator Panel", false}});
   addCommands(settings, {{M::resetController, "&Reset Controller", false}, separator()});
   QMenu* readout = settings->addMenu(QStringLiteral("&Digital Readout"));
   addCommands(readout, {{M::readoutOn, "On", true},

@@ -23,6 +23,8 @@ enum class MenuCommand : int {
   // Not among the resource's numbers: retakes the arm at once, also after the
   // operator chose to run off line.
   connect = 240,
+  // Ours, offered only while the port is served by the library's simulated arm.
+  simulatorPanel = 230,
   resetController = 119,
   readoutOn = 162,
   readoutXyz = 163,

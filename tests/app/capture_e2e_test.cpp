@@ -10,11 +10,14 @@
 #include "link/comm_library.h"
 #include "link/request_engine.h"
 #include "platform/dialog_items.h"
+#include "resources/main_menu.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -170,6 +173,30 @@ TEST_F(CaptureEndToEnd, SwitchingToMillimetresOnLine) {
   EXPECT_TRUE(
       text.endsWith("0001 +00025.400 +00000.000 +00000.000 +0000.0000 +0000.0000 +0000.0000\n"))
       << text.toStdString();
+}
+
+// On the simulated arm the Communications menu offers its panel: closed, the
+// panel comes back through that command.
+TEST_F(CaptureEndToEnd, SimulatorPanelCommandShowsThePanelAgain) {
+  ASSERT_TRUE(library.bindFile(testsupport::binDir() + "/libkelmcomm.so"));
+  window = std::make_unique<MainWindow>(state, library);
+  window->show();
+  auto panel = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->windowTitle() == "Arm Simulator") return w;
+    }
+    return static_cast<QWidget*>(nullptr);
+  };
+  ASSERT_TRUE(waitFor([&] { return panel() && panel()->isVisible(); }, 10000));
+  panel()->close();
+  EXPECT_FALSE(panel()->isVisible());
+  window->updateMenuState();
+  QAction* command = res::menuAction(window->menuBar(), res::MenuCommand::simulatorPanel);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(command->isVisible());
+  EXPECT_TRUE(command->isEnabled());
+  command->trigger();
+  EXPECT_TRUE(panel()->isVisible());
 }
 
 }  // namespace

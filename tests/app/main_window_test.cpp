@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/buffer_window.h"
 #include "app/main_window.h"
+#include "resources/main_menu.h"
 #include "app/readout_window.h"
 #include "files/print_dialog.h"
 #include "link/comm_library.h"
@@ -11,6 +12,8 @@
 #include "tests/support/scripted_responders.h"
 
 #include <QMenuBar>
+#include <QAction>
+#include <QKeySequence>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,18 +52,30 @@ TEST_F(MainWindowTest, PlacementRaisesTinyRectanglesAndBringsBackOffScreenCorner
 }
 
 TEST_F(MainWindowTest, DestructionStoresTheRectangleUnlessMaximised) {
+  // The frame's corner (the title bar's) and the client area's size, so that
+  // the next start puts the window back where it was.
+  QPoint corner;
   {
     AppState state;
     MainWindow window(state, library);
     window.setGeometry(30, 40, 500, 300);
     window.show();
+    corner = window.pos();
     window.close();
   }
   const QByteArray written = settingsFile();
-  EXPECT_TRUE(
-      written.contains("MAIN_WINDOW_TOP=40\r\nMAIN_WINDOW_LEFT=30\r\n"
-                       "MAIN_WINDOW_BOTTOM=340\r\nMAIN_WINDOW_RIGHT=530\r\n"))
-      << written.constData();
+  const QByteArray stored = QString::asprintf(
+                                "MAIN_WINDOW_TOP=%d\r\nMAIN_WINDOW_LEFT=%d\r\n"
+                                "MAIN_WINDOW_BOTTOM=%d\r\nMAIN_WINDOW_RIGHT=%d\r\n",
+                                corner.y(), corner.x(), corner.y() + 300, corner.x() + 500)
+                                .toLatin1();
+  EXPECT_TRUE(written.contains(stored)) << written.constData();
+  {
+    AppState state;
+    MainWindow window(state, library);
+    window.show();
+    EXPECT_EQ(window.geometry(), QRect(30, 40, 500, 300));
+  }
   // The buffer window filled the client area below the menu bar.
   EXPECT_TRUE(written.contains("FILE_WINDOW_TOP=0\r\nFILE_WINDOW_LEFT=0\r\n"))
       << written.constData();
@@ -83,7 +98,7 @@ TEST_F(MainWindowTest, CommandsNotBuiltAreGreyed) {
   window.updateMenuState();
   int enabled = 0;
   for (QAction* action : window.menuBar()->findChildren<QAction*>()) {
-    if (action->menu() || action->isSeparator()) continue;
+    if (action->menu() || action->isSeparator() || !action->isVisible()) continue;
     const int command = action->data().toInt();
     // LST is enabled only while the ball-bar test runs.
     EXPECT_EQ(action->isEnabled(),
@@ -93,6 +108,27 @@ TEST_F(MainWindowTest, CommandsNotBuiltAreGreyed) {
   }
   EXPECT_TRUE(window.servesCommand(res::MenuCommand::exit));
   EXPECT_GE(enabled, 1);
+}
+
+// The usual shortcuts stand beside their commands; the simulated arm's panel
+// command is not offered where the port is no simulated arm.
+TEST_F(MainWindowTest, FileShortcutsShownAndNoSimulatorCommandOnARealPort) {
+  AppState state;
+  MainWindow window(state, library);
+  window.updateMenuState();
+  const std::pair<res::MenuCommand, QKeySequence> shortcuts[] = {
+      {res::MenuCommand::newFile, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {res::MenuCommand::open, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {res::MenuCommand::save, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {res::MenuCommand::print, QKeySequence(Qt::CTRL | Qt::Key_P)}};
+  for (const auto& [command, key] : shortcuts) {
+    QAction* action = res::menuAction(window.menuBar(), command);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
+  }
+  QAction* panel = res::menuAction(window.menuBar(), res::MenuCommand::simulatorPanel);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
 }
 
 }  // namespace

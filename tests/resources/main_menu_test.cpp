@@ -33,6 +33,7 @@ const MenuCommand kCommands[] = {
     {198, "&Settings...", false},
     {240, "C&onnect", false},
     {212, "&Close Communications When Out-of-focus", true},
+    {230, "Arm Si&mulator Panel", false},  // ours: the simulated arm's panel
     {119, "&Reset Controller", false},
     {162, "On", true},
     {163, "XYZ", true},
@@ -117,7 +118,7 @@ TEST(MainMenu, CommandsSitInTheirMenus) {
   res::buildMainMenu(&bar);
   const std::map<QString, std::vector<int>> menus = {
       {"&File", {120, 167, 121, 166, 135, 184, 185, 202}},
-      {"C&ommunications", {198, 240, 212}},
+      {"C&ommunications", {198, 240, 212, 230}},
       {"&Digital Readout", {162, 163, 164, 165, 193}},
       {"&Digitize", {175, 186, 147, 110, 150, 188}},
       {"&Certification", {101, 104, 189}},
