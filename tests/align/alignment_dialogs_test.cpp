@@ -222,6 +222,49 @@ TEST_F(AlignmentDialogs, DatumSideErrorIsAskedTwiceAndNoTakesNewHits) {
   }
 }
 
+// The window that had the buttons before a procedure (the buffer window).
+class CountingTarget : public QObject, public ButtonTarget {
+ public:
+  void onArmButtons(PositionSample&) override { ++events; }
+  int events = 0;
+};
+
+TEST_F(AlignmentDialogs, ButtonsPressedDuringAProcedureQuestionReachNoOtherWindow) {
+  CountingTarget buffer;
+  pushButtonTarget(buttons, &buffer);
+  ScriptedDialogs dialogs;
+  dialogs.then([&](QDialog& dialog) {
+    const double nominal[3][3] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}};
+    for (int d = 0; d < 3; ++d)
+      for (int j = 0; j < 3; ++j)
+        platform::setItemText(&dialog, datum_box::field(d, j), QString::number(nominal[d][j]));
+    platform::clickItem(&dialog, datum_box::kAbsolute);
+    platform::clickItem(&dialog, datum_box::kOk);
+  });
+  dialogs.then([&](QDialog&) {
+    for (const Vector3& p : {Vector3{0, 0, 0}, Vector3{4.5, 0, 0}, Vector3{0, 3, 0}}) {
+      hit(p);
+      press(false);
+      press(false);
+    }
+  });
+  dialogs.then(ScriptedDialogs::endWith(2));
+  int asked = 0;
+  platform::setMessageBoxResponder([&](const platform::MessageBoxRecord&) {
+    // The operator presses the arm's buttons while the question is open.
+    hit({1, 1, 1});
+    ++asked;
+    return int(platform::IDNO);
+  });
+  alignDatumPoint(host, nullptr);
+  platform::setMessageBoxResponder({});
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(dialogs.pending(), 0u);
+  EXPECT_EQ(buffer.events, 0);
+  EXPECT_EQ(buttons.currentButtonTarget.data(), &buffer);
+  popButtonTarget(buttons);
+}
+
 TEST_F(AlignmentDialogs, PlaneButtonsFollowThePlane) {
   ScriptedDialogs dialogs;
   dialogs.then([&](QDialog& dialog) {
