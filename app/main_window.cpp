@@ -12,7 +12,10 @@
 #include "config/dialogs/apply_settings.h"
 #include "config/dialogs/general_settings_dialog.h"
 #include "config/settings_file.h"
+#include "diag/diagnostic_display.h"
 #include "diag/manual_help.h"
+#include "diag/temperature_monitor.h"
+#include "diag/terminal_dialog.h"
 #include "digitize/feature_dialog.h"
 #include "files/print_data_file.h"
 #include "files/translate_dialog.h"
@@ -20,6 +23,7 @@
 #include "link/request_engine.h"
 #include "platform/message_box.h"
 #include "platform/modal_scope.h"
+#include "platform/run_dialog.h"
 #include "platform/sound.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
@@ -241,6 +245,21 @@ void MainWindow::registerCommands() {
   row(MenuCommand::measureCircle, [this] { measureCircle(featureHost(), this); });
   row(MenuCommand::measureSphere, [this] { measureSphere(featureHost(), this); });
   row(MenuCommand::measureDistance, [this] { measureDistance(featureHost(), this); });
+  row(MenuCommand::terminal, [this] {
+    diag::TerminalDialog terminal(*engine_, state_.link, this);
+    platform::runDialog(terminal);
+  });
+  row(MenuCommand::diagnosticDisplay,
+      [this] { diag::runDiagnosticDisplay(this, *engine_, state_.link, state_.settings); });
+  row(MenuCommand::temperature, [this] {
+    // One monitor at a time; it closes itself.
+    if (temperature_) return;
+    temperature_ =
+        new diag::TemperatureMonitor(*engine_, state_.link, state_.sample.temperature, this);
+    temperature_->show();
+  });
+  row(MenuCommand::helpContents, [this] { help_->showHelpTopic(this, 1000); });
+  row(MenuCommand::howToUseHelp, [this] { help_->showHelpTopic(this, 1001); });
 }
 
 AlignmentHost MainWindow::alignmentHost() {
@@ -294,6 +313,11 @@ void MainWindow::updateMenuState() {
     const auto command = static_cast<MenuCommand>(action->data().toInt());
     bool enabled = servesCommand(command);
     if (enabled && testRunning && kGreyedDuringTests.count(command)) enabled = false;
+    // While the temperature monitor is open its samples run beside the
+    // polling: neither a second monitor nor the display, which takes polling over.
+    if (temperature_ &&
+        (command == MenuCommand::temperature || command == MenuCommand::diagnosticDisplay))
+      enabled = false;
     // LST is offered only while the ball-bar test runs.
     if (command == MenuCommand::readoutList)
       enabled = enabled && test == CertificationMode::ballBar;

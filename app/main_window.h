@@ -24,7 +24,8 @@ class ReadoutWindow;
 class RequestEngine;
 namespace diag {
 class ManualHelp;
-}
+class TemperatureMonitor;
+}  // namespace diag
 
 class MainWindow : public QMainWindow, public files::DataFileHost, public capture::CaptureSite {
   Q_OBJECT
@@ -125,6 +126,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   CommLibrary& library_;
   std::unique_ptr<RequestEngine> engine_;
   std::unique_ptr<diag::ManualHelp> help_;
+  QPointer<diag::TemperatureMonitor> temperature_;  // the one monitor while it is open
   // The certification tests' polling, registered for the whole run.
   cert::BallBarPolling ballBarPolling_;
   cert::CertificationPolling stepGaugePolling_;

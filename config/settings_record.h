@@ -107,6 +107,9 @@ struct ControllerState {
   FixedText<32> calibrationDate;  // at most 31 characters
   int32_t controllerVersion = 0;  // e.g. 460 for 4.60; 100 when unknown
   int32_t controllerOptions = 0;  // the option flags word of the status reply
+  // The arm type: the number after "ARM" in the status reply ("0 ARM 2 AXES 6
+  // VER ..."); 0 until a status reply brings one. Types 1 and 2 have six axes.
+  int32_t armType = 0;
 
   // Switches the controller reports.
   int32_t endStopWarning = 0;   // from the status reply

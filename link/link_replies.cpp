@@ -135,6 +135,7 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   if (s.currentTip >= 0 && s.currentTip <= 3) tips.currentTip = s.currentTip;
   tips.currentTipError = s.currentTipError;
   settings_.controller.armSerial = std::string_view(s.serialNumber.data());
+  settings_.controller.armType = statusArmType(reply.reply());
   settings_.controller.calibrationDate = std::string_view(s.calibrationDate.data());
   setAlignmentPose(settings_.controller.alignment,
                    PoseRecord{s.pose[0], s.pose[1], s.pose[2], s.pose[3], s.pose[4], s.pose[5]});

@@ -83,6 +83,14 @@ bool parseBallBarNumbers(std::string_view text, BallBarNumbers& n) {
   return scan.fields() == 8;
 }
 
+int32_t statusArmType(std::string_view text) {
+  ReplyScanner scan(text);
+  scan.skipInt();
+  scan.skipWord();
+  int32_t type = 0;
+  return scan.readInt(type) ? type : 0;
+}
+
 int parseStatusReply(std::string_view text, StatusReply& r) {
   ReplyScanner scan(text);
   scan.readInt(r.status);

@@ -67,6 +67,9 @@ struct StatusReply {
 // status 1, version 2, serial 3, date 4, flags 5, unit 6, temperature 7,
 // tips 8..19, current tip 20, tip error 21, pose 22..27.
 int parseStatusReply(std::string_view text, StatusReply& reply);
+// The arm type, the status reply's third word ("<status> ARM <type> AXES ..."):
+// 0 when that word is not a number.
+int32_t statusArmType(std::string_view text);
 namespace status_field {
 constexpr int kStatus = 1, kVersion = 2, kSerial = 3, kDate = 4, kFlags = 5, kUnit = 6,
               kTemperature = 7, kTipsFirst = 8, kCurrentTip = 20, kTipError = 21, kPoseFirst = 22,

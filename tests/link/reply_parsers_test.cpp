@@ -61,6 +61,18 @@ const char* const kStatusReply =
     "1 2 3 4 5 6 7 8 9 10 11 12 2 0.0031\r\n"
     "0.5 1.5 2.5 10 20 30\r\n";
 
+TEST(StatusReply, ArmTypeIsTheNumberAfterArm) {
+  const struct {
+    const char* text;
+    int32_t type;
+  } cases[] = {{"0 ARM 3 AXES 7 VER 4.70 SN IS KA-1 CAL ON 01/01/2026 0 1.0 20.0", 3},
+               {"16 ARM 1 AXES 6 VER 4.70", 1},
+               {kStatusReply, 0},
+               {"0 ARM", 0},
+               {"", 0}};
+  for (const auto& c : cases) EXPECT_EQ(statusArmType(c.text), c.type) << c.text;
+}
+
 TEST(StatusReply, ReadsAllThreeLines) {
   StatusReply r;
   ASSERT_EQ(parseStatusReply(kStatusReply, r), status_field::kAll);
