@@ -38,7 +38,6 @@ TemperatureMonitor::TemperatureMonitor(RequestEngine& engine, LinkState& link, f
       ui_(std::make_unique<Ui::DIAGTEMPERATURE_BOX>()),
       clock_(&monotonicMs) {
   ui_->setupUi(this);
-  setAttribute(Qt::WA_DeleteOnClose);
   connect(ui_->restart, &QPushButton::clicked, this, [this] { restart(); });
   connect(ui_->close, &QPushButton::clicked, this, [this] { close(); });
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
@@ -144,14 +143,22 @@ void TemperatureMonitor::restart() {
   sendSample();
 }
 
-void TemperatureMonitor::reject() {
-  close();
+void TemperatureMonitor::finish() {
+  if (finished_) return;
+  finished_ = true;
+  timer_.stop();
+  emit closed();
 }
 
 void TemperatureMonitor::closeEvent(QCloseEvent* event) {
-  timer_.stop();
-  emit closed();
-  QDialog::closeEvent(event);
+  finish();
+  QDialog::closeEvent(event);  // ends in done()
+}
+
+void TemperatureMonitor::done(int result) {
+  finish();
+  QDialog::done(result);
+  deleteLater();
 }
 
 }  // namespace diag

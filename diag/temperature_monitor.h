@@ -60,9 +60,13 @@ class TemperatureMonitor : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+
+ public:
+  // Close, Escape and the frame's close button all end here; the window goes.
+  void done(int result) override;
 
  private:
+  void finish();
   void sendSample();
   void resetPeriod();
   void showCurrent();
@@ -79,6 +83,7 @@ class TemperatureMonitor : public QDialog {
   long verdictMinute_ = -5;
   float maximum_ = -1e11f;
   float minimum_ = 1e11f;
+  bool finished_ = false;
 };
 
 }  // namespace diag

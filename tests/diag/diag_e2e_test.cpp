@@ -2,7 +2,9 @@
 // through the real communications library.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QDir>
+#include <cmath>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -12,11 +14,13 @@
 #include "armsim/controller.h"
 #include "armsim/pty_server.h"
 #include "config/settings_file.h"
+#include "diag/diagnostic_display.h"
 #include "diag/temperature_monitor.h"
 #include "diag/terminal_dialog.h"
 #include "platform/dialog_items.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/run_dialog.h"
 #include "tests/support/link_rig.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wait_until.h"
@@ -131,6 +135,60 @@ TEST_F(DiagE2eTest, TemperatureMonitorFollowsTheArmsTemperature) {
   saveScreenshot(*monitor, QStringLiteral("temperature_monitor.png"));
   EXPECT_TRUE(boxes.empty());
   delete monitor.data();
+}
+
+// The display takes polling over; the emulator's joints move and its BACK
+// button is pressed, and the display follows; closing hands polling back.
+class DiagnosticDisplayE2eTest : public DiagE2eTest {
+ protected:
+  void watch(bool seven) {
+    ASSERT_TRUE(waitUntil([&] { return settings.controller.armType != 0; }, 5000));
+    uint64_t commands = 0;
+    QString firstX, lastX;
+    platform::setDialogResponder([&](QDialog& dialog) {
+      auto& display = static_cast<diag::DiagnosticDisplay&>(dialog);
+      const auto x = [&] { return platform::itemText(&display, diag::DiagnosticDisplay::kX); };
+      ASSERT_TRUE(waitUntil([&] { return !x().isEmpty(); }, 5000));
+      firstX = x();
+      EXPECT_EQ(display.kind() == diag::SampleKind::sevenAxis, seven);
+      EXPECT_EQ(platform::item(&display, diag::DiagnosticDisplay::kAngle7)->isVisible(), seven);
+      ASSERT_TRUE(waitUntil(
+          [&] { return platform::item(&display, diag::DiagnosticDisplay::kBack)->isEnabled(); },
+          5000));
+      const uint64_t before = server->controller().commandsReceived();
+      ASSERT_TRUE(waitUntil([&] { return server->controller().scenarioTime() > 2.7; }, 8000));
+      waitUntil([] { return false; }, 200);
+      lastX = x();
+      commands = server->controller().commandsReceived() - before;
+      // One request at a time, the display's own.
+      EXPECT_LE(engine->outstandingRequests(), 1);
+      saveScreenshot(display, seven ? QStringLiteral("diagnostic_display_7.png")
+                                    : QStringLiteral("diagnostic_display_6.png"));
+      platform::clickItem(&display, diag::DiagnosticDisplay::kClose);
+    });
+    diag::DiagnosticDisplay display(*engine, link, settings);
+    platform::runDialog(display);
+    platform::setDialogResponder({});
+    EXPECT_NE(firstX, lastX);
+    EXPECT_TRUE(lastX.startsWith(QStringLiteral("+0025.0000"))) << lastX.toStdString();
+    EXPECT_GT(commands, 10u);
+    // Normal polling again: the position sample follows the probe.
+    sample.x = 0;
+    ASSERT_TRUE(waitUntil([&] { return std::abs(sample.x - 25.0f) < 1e-3f; }, 5000));
+    EXPECT_TRUE(boxes.empty());
+  }
+};
+
+TEST_F(DiagnosticDisplayE2eTest, SixAxisArm) {
+  start("at 0 pose 20 5 3 0 0 0\nat 0.5 move 25 10 8 0 0 0 over 1.5\nat 1 press back\n");
+  watch(false);
+}
+
+TEST_F(DiagnosticDisplayE2eTest, SevenAxisArm) {
+  start(
+      "at 0 axes 7\nat 0 armtype 3\nat 0 pose 20 5 3 0 0 0\nat 0.5 joint7 35\n"
+      "at 0.5 move 25 10 8 0 0 0 over 1.5\nat 1 press back\n");
+  watch(true);
 }
 
 }  // namespace

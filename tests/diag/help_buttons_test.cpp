@@ -3,6 +3,7 @@
 // clicked, and the reader's page is read back.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QPdfDocument>
@@ -19,7 +20,9 @@
 #include "config/settings_file.h"
 #include "diag/manual_help.h"
 #include "diag/manual_viewer.h"
+#include "diag/temperature_monitor.h"
 #include "diag/terminal_dialog.h"
+#include "resources/main_menu.h"
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
 #include "manual/manual_source.h"
@@ -128,10 +131,16 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
   }
   {
     ScriptedDialogs dialogs;
-    dialogs.then(helpThenClose(1029));
-    diag::TerminalDialog terminal(window->engine(), state.link, window.get());
-    platform::runDialog(terminal);
+    dialogs.then(helpThenClose(1029));  // the Terminal
+    dialogs.then(helpThenClose(1029));  // the Diagnostic Display
+    window->runCommand(res::MenuCommand::terminal);
+    window->runCommand(res::MenuCommand::diagnosticDisplay);
   }
+  // The Help menu.
+  window->runCommand(res::MenuCommand::helpContents);
+  expectTopicShown(1000);
+  window->runCommand(res::MenuCommand::howToUseHelp);
+  expectTopicShown(1001);
   {
     // The alignment set-up dialogs, with the host the alignment commands give them.
     AlignmentHost host;
@@ -151,8 +160,29 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
     PlaneSetupDialog threePlane(window.get(), host, PlaneSetupDialog::Kind::threePlane);
     platform::runDialog(threePlane);
   }
-  EXPECT_EQ(shown,
-            (std::vector<int>{1017, 1026, 1027, 1028, 1012, 1013, 1029, 1004, 1005, 1002, 1003}));
+  EXPECT_EQ(shown, (std::vector<int>{1017, 1026, 1027, 1028, 1012, 1013, 1029, 1029, 1000, 1001,
+                                     1004, 1005, 1002, 1003}));
+}
+
+TEST_F(HelpButtonsTest, OneTemperatureMonitorAtATime) {
+  const auto enabled = [this](res::MenuCommand command) {
+    window->updateMenuState();
+    return res::menuAction(window->menuBar(), command)->isEnabled();
+  };
+  EXPECT_TRUE(enabled(res::MenuCommand::temperature));
+  window->runCommand(res::MenuCommand::temperature);
+  auto monitors = window->findChildren<diag::TemperatureMonitor*>();
+  ASSERT_EQ(monitors.size(), 1);
+  EXPECT_TRUE(monitors[0]->isVisible());
+  EXPECT_FALSE(enabled(res::MenuCommand::temperature));
+  EXPECT_FALSE(enabled(res::MenuCommand::diagnosticDisplay));
+  window->runCommand(res::MenuCommand::temperature);  // does nothing while one is open
+  EXPECT_EQ(window->findChildren<diag::TemperatureMonitor*>().size(), 1);
+  monitors[0]->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window->findChildren<diag::TemperatureMonitor*>().isEmpty());
+  EXPECT_TRUE(enabled(res::MenuCommand::temperature));
+  EXPECT_TRUE(enabled(res::MenuCommand::diagnosticDisplay));
 }
 
 }  // namespace

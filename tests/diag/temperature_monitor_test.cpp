@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,15 +131,28 @@ TEST_F(TemperatureTest, RestartBeginsAgain) {
   EXPECT_EQ(field(TemperatureMonitor::kVerdict), QStringLiteral("Sampling"));
 }
 
-TEST_F(TemperatureTest, CloseStopsTheTimerAndSaysSo) {
-  open();
-  EXPECT_TRUE(monitor->timerRunning());
-  bool closed = false;
-  QObject::connect(monitor.data(), &TemperatureMonitor::closed, [&] { closed = true; });
-  platform::clickItem(monitor.data(), TemperatureMonitor::kClose);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(closed);
-  EXPECT_TRUE(monitor.isNull());
+TEST_F(TemperatureTest, EveryWayOfClosingStopsTheTimerAndRemovesTheWindow) {
+  const struct {
+    const char* what;
+    std::function<void(TemperatureMonitor&)> close;
+  } cases[] = {
+      {"Close", [](TemperatureMonitor& m) { platform::clickItem(&m, TemperatureMonitor::kClose); }},
+      {"Escape", [](TemperatureMonitor& m) { m.reject(); }},
+      {"the frame's close button", [](TemperatureMonitor& m) { m.close(); }},
+  };
+  for (const auto& c : cases) {
+    open();
+    monitor->show();
+    EXPECT_TRUE(monitor->timerRunning());
+    int closed = 0;
+    QObject::connect(monitor.data(), &TemperatureMonitor::closed, [&] { ++closed; });
+    c.close(*monitor);
+    EXPECT_FALSE(monitor->isVisible()) << c.what;
+    EXPECT_FALSE(monitor->timerRunning()) << c.what;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closed, 1) << c.what;
+    EXPECT_TRUE(monitor.isNull()) << c.what;
+  }
 }
 
 }  // namespace
