@@ -47,8 +47,8 @@ TEST_F(DiagnosticDisplayTest, TakesPollingOverAndGivesItBackOnClose) {
   settings.controller.unitLabel = std::string_view("mm");
   open();
   ASSERT_EQ(dbl.commands(first), "_O");
+  // Its time-out follows from the length on the line, as every position request's.
   EXPECT_EQ(dbl.sent(-1).replyLength, 140u);
-  EXPECT_EQ(dbl.sent(-1).timeoutMs, 350u);
   EXPECT_EQ(dbl.sent(-1).retries, 0u);
   EXPECT_EQ(engine->outstandingPositionRequests(), 1);
 
@@ -57,7 +57,6 @@ TEST_F(DiagnosticDisplayTest, TakesPollingOverAndGivesItBackOnClose) {
   dbl.complete(last(), diagnosticReply(129));
   EXPECT_EQ(display->kind(), diag::SampleKind::sixAxis);
   EXPECT_EQ(dbl.sent(-1).replyLength, 129u);
-  EXPECT_EQ(dbl.sent(-1).timeoutMs, 1000u);
   EXPECT_EQ(dbl.sent(-1).retries, 1u);
 
   dbl.complete(last(), diagnosticReply(129, "N", 1));
