@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -39,6 +41,10 @@ TEST(PointWriter, FormatsQueuedPointsIntoNumberedBatches) {
             "0043 +00002.000 -00002.500 +01000.125 +0090.0000 +0000.0000 +0000.0000\r\n"
             "0044 +0003.0000 -0002.5000 +1000.1250 +0090.0000 +0000.0000 +0000.0000 "
             "+0.2500 -1.0000\r\n");
+  // The writer calls its ready callback just after it hands the batch over, so
+  // drain() may return first: wait for the call rather than expect it done.
+  for (int i = 0; i < 2000 && ready.load() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(ready.load(), 1);
   EXPECT_EQ(writer.pointsQueued(), 0u);
   EXPECT_TRUE(writer.takeBatches().empty());
