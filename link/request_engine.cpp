@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "config/settings_record.h"
+#include "link/link_session.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
@@ -270,24 +271,23 @@ void RequestEngine::writeRetryLine() {
 }
 
 void RequestEngine::askTimeoutQuestion(QuestionVariant variant) {
-  link_.timeoutPromptOpen = true;
+  applySessionEvent(link_, SessionEvent::questionOpened);
   const int answer =
       platform::messageBox(ownerWidget_, res::loadText(kTimeoutQuestion), res::loadText(kCaption),
                            platform::MB_ABORTRETRYIGNORE | platform::MB_ICONEXCLAMATION |
                                platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL);
-  link_.timeoutPromptOpen = false;
   switch (answer) {
     case platform::IDRETRY:
-      link_.resendPending = true;
+      applySessionEvent(link_, SessionEvent::retryAnswered);
       if (requestControl() == 0 && variant == QuestionVariant::timeout) updateTitle();
       break;
     case platform::IDABORT:
-      link_.offlineChosen = true;
-      link_.online = false;
+      applySessionEvent(link_, SessionEvent::abortAnswered);
       updateTitle();
       if (variant == QuestionVariant::handler) closeLink();
       break;
     default:  // Ignore
+      applySessionEvent(link_, SessionEvent::ignoreAnswered);
       requestControl();
       break;
   }
@@ -304,8 +304,7 @@ void RequestEngine::closeLink() {
     pending_.clear();
     positionsInFlight_ = 0;
   }
-  link_.gettingControl = false;
-  link_.quietRetry = false;
+  applySessionEvent(link_, SessionEvent::linkClosed);
   // The replies of a running fault collection will not come any more.
   if (faultLog_.collecting) {
     faultLog_.clearCollection();
@@ -332,7 +331,7 @@ int RequestEngine::requestControl() {
     result = library_.getControl(window, settings_.user.port, &controlCallbackPlain);
   }
   // The library reports the outcome later, when it started the request.
-  if (library_.hasControl() && result == 0) link_.gettingControl = true;
+  if (library_.hasControl() && result == 0) applySessionEvent(link_, SessionEvent::controlStarted);
   return result;
 }
 
@@ -340,10 +339,7 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
   // An outcome nobody waits for any more (the link was released since, or a
   // second request's outcome after the first one's) changes nothing.
   if (!link_.gettingControl) return;
-  link_.gettingControl = false;
-  link_.quietRetry = false;
 
-  link_.controlRetry = false;
   startLinkTimer(kConnectedTick);
   link_.onlineText = res::loadText(kOnlineTitle);
 
@@ -360,34 +356,27 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
   }
 
   if (result != 0) {
-    link_.online = false;
-    link_.resendPending = false;
+    applySessionEvent(link_, SessionEvent::controlRefused);
     link_.offlineReason.clear();
     if (result & KELM_STATUS_NOT_CONNECTED) link_.offlineReason = res::loadText(kArmNotConnected);
     if (result & KELM_STATUS_PORT_UNAVAILABLE)
       link_.offlineReason = res::loadText(kPortUnavailable);
-    link_.ignoreNextActivation = true;
     updateTitle(link_.offlineReason);
     // The first failure of a series is retried half a second later; after
     // that, while the operator has not chosen to run off line (nor handed the
     // arm to a modal task), at the retry period until the arm answers: a
     // cable pulled for a few seconds comes back by itself.
-    if (link_.controlFailures++ == 0) {
-      startLinkTimer(kFirstRetry);
-      link_.controlRetry = true;
-    } else if (!link_.offlineChosen && !link_.modalTaskActive) {
-      startLinkTimer(kRetry);
-      link_.controlRetry = true;
-    }
+    if (link_.controlRetry) startLinkTimer(link_.controlFailures == 1 ? kFirstRetry : kRetry);
     return;
   }
 
-  link_.online = true;
-  link_.controlFailures = 0;
-  link_.offlineChosen = false;
   QObject* main = window_.data();
   PositionTask* task = tasks_.current(settings_.modes);
-  if (task && task->restartsOnControl()) {
+  const bool restarts = task && task->restartsOnControl();
+  const bool resend = link_.resendPending;
+  applySessionEvent(link_,
+                    restarts ? SessionEvent::controlGrantedToTask : SessionEvent::controlGranted);
+  if (restarts) {
     updateTitle();
     sendRequest(main, cmd::idle, nullptr);
     sendRequest(main, cmd::status, statusHandler());
@@ -395,12 +384,8 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
     if (request.command)
       sendRequest(request.owner ? request.owner : main, *request.command,
                   std::move(request.handler));
-  } else if (link_.resendPending) {
-    // Polling may have been suspended by a focus release since the failure;
-    // control is held again, so the chain carries on from the re-send.
-    link_.pollingSuspended = false;
+  } else if (resend) {
     updateTitle();
-    link_.resendPending = false;
     const Snapshot again = snapshot_;
     if (again.resendable)
       send(main, again.record.command, again.handler, again.record.replyLength,
@@ -409,14 +394,11 @@ void RequestEngine::onControlResult(uint32_t status, const CommSettings* ex) {
     // would leave the arm on line with nothing polling.
     if (!again.position || !again.resendable) pollNext(main);
   } else {
-    link_.pollingSuspended = false;
     updateTitle();
     if (sendRequest(main, cmd::status, statusHandler()) == 0) {
-      link_.online = false;
+      applySessionEvent(link_, SessionEvent::statusRefused);
       updateTitle();
-      link_.resendPending = false;
       startLinkTimer(kRetry);
-      link_.controlRetry = true;
       return;
     }
     pollNext(main);
@@ -435,12 +417,12 @@ void RequestEngine::onLinkTimer() {
   if (link_.controlRetry && !link_.online && library_.hasControl()) {
     // Retries after a series of failures run in the background: the title
     // keeps saying why the arm is off line ("Arm not connected").
-    link_.quietRetry = link_.controlFailures > 1;
+    applySessionEvent(link_, SessionEvent::timerRetrying);
     if (requestControl() == 0) {
       if (!link_.quietRetry) setCaption(link_.gettingControlText);
-      link_.controlRetry = false;
+      applySessionEvent(link_, SessionEvent::timerRetried);
     } else {
-      link_.quietRetry = false;
+      applySessionEvent(link_, SessionEvent::timerRetryRefused);
     }
   }
   if (link_.online) {
@@ -459,15 +441,11 @@ void RequestEngine::onActivateApp(bool active) {
     // The first activation after start or after a failed control result: an
     // arm that is on line or being taken is left alone, whichever came first.
   } else {
-    link_.pollingSuspended = true;
-    link_.controlRetry = false;
-    link_.online = false;
-    // A control request still out is abandoned with the link: the title says off line.
-    link_.gettingControl = false;
+    applySessionEvent(link_, SessionEvent::activationReleased);
     updateTitle();
     closeLink();
   }
-  link_.ignoreNextActivation = false;
+  applySessionEvent(link_, SessionEvent::activationSeen);
 }
 
 void RequestEngine::followApplicationState() {
@@ -479,23 +457,22 @@ void RequestEngine::followApplicationState() {
 
 bool RequestEngine::releaseArm() {
   const bool wasOnline = link_.online;
-  link_.modalTaskActive = true;
-  if (link_.online) {
+  applySessionEvent(link_, SessionEvent::releasedForTask);
+  if (wasOnline) {
     closeLink();
-    link_.online = false;
     updateTitle();
   }
   return wasOnline;
 }
 
 void RequestEngine::retakeArm(bool wasOnline) {
-  link_.modalTaskActive = false;
+  applySessionEvent(link_, SessionEvent::taskEnded);
   if (!wasOnline) return;
   if (requestControl() == 0) {
     updateTitle();
   } else {
     startLinkTimer(kRetry);
-    link_.controlRetry = true;
+    applySessionEvent(link_, SessionEvent::retakeFailed);
   }
 }
 
@@ -507,20 +484,15 @@ void RequestEngine::resetController() {
   sendRequest(window_.data(), cmd::resetController, acceptHandler());
   setCaption(link_.offlineText);
   std::this_thread::sleep_for(std::chrono::milliseconds(resetWaitMs_));
-  link_.pollingSuspended = true;
-  link_.controlRetry = false;
-  link_.online = false;
-  link_.gettingControl = false;
+  applySessionEvent(link_, SessionEvent::reset);
   updateTitle();
   closeLink();
   startLinkTimer(kResetRetry);
-  link_.controlRetry = true;
 }
 
 void RequestEngine::openCommSettings() {
   const int32_t port = library_.commDialogBox(static_cast<KelmWindow>(window_.data()));
-  link_.modalTaskActive = false;
-  link_.controlRetry = false;
+  applySessionEvent(link_, SessionEvent::commSettingsClosed);
   if (port == 0) return;
   settings_.user.port = port;
   if (!link_.online)
@@ -531,17 +503,13 @@ void RequestEngine::openCommSettings() {
 }
 
 void RequestEngine::goOffline() {
-  link_.offlineChosen = true;
-  link_.controlRetry = false;
-  link_.online = false;
+  applySessionEvent(link_, SessionEvent::wentOffline);
   closeLink();
   updateTitle();
 }
 
 void RequestEngine::connectNow() {
-  link_.offlineChosen = false;
-  link_.controlFailures = 0;
-  link_.controlRetry = false;
+  applySessionEvent(link_, SessionEvent::connectRequested);
   if (link_.online || link_.gettingControl) return;
   if (requestControl() == 0) updateTitle();
 }
