@@ -296,7 +296,7 @@ void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
   const int x0 = (width - 43 * cw) / 2;
   const int step = fontHeight + 3000 / std::max(1, width);
   const int ascent = QFontMetrics(bandFont).ascent();
-  const bool mm = s.controller.unitFactor >= 25.0;
+  const bool mm = isMillimetres(s.controller.unitFactor);
   const auto& p = state_.capture.capturedPoint;
   struct Row {
     bool on;

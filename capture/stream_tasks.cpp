@@ -6,7 +6,7 @@
 namespace capture {
 
 LineFormat lineFormatFor(const SettingsRecord& settings) {
-  return {files::isMillimetres(settings.controller.unitFactor), settings.user.optionPort != 0};
+  return {isMillimetres(settings.controller.unitFactor), settings.user.optionPort != 0};
 }
 
 PlaneRange planeRangeFor(const SettingsRecord& settings) {

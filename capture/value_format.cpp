@@ -23,7 +23,7 @@ QString printed(const char* format, float value) {
 }
 
 bool millimetres(const Units& units) {
-  return units.unitFactor >= 25.0;
+  return isMillimetres(units.unitFactor);
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ struct SettingsRecord {
   bool operator==(const SettingsRecord&) const = default;
 };
 
-// A test mode that has taken over polling and the buffer window's layout.
-inline bool certificationRunning(const SettingsRecord& s) {
-  return s.modes.certificationMode != CertificationMode::none;
+// True when the unit factor selects millimetres (25.4; inches are 1.0).
+inline bool isMillimetres(double unitFactor) {
+  return unitFactor >= 25.0;
 }

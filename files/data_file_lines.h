@@ -40,11 +40,6 @@ QString remarkLine(uint32_t index, const QString& text);
 // "REM  DELETE_POINT %u" with CR LF.
 QString deletionLine(uint32_t index);
 
-// True when the unit factor selects the millimetre formats.
-inline bool isMillimetres(double unitFactor) {
-  return unitFactor >= 25.0;
-}
-
 enum class LineKind { Header, Point, Remark, Delete };
 
 // One line as compaction sees it.

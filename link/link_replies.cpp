@@ -156,6 +156,8 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
     settings_.controller.controllerBeeps = (s.optionFlags >> 13) & 1;
   }
 
+  // The factor as the controller reports it, not yet one of the two: up to 25
+  // (25 included) it counts as inches.
   const double unit = s.unitFactor <= 25.0 ? 1.0 : 25.4;
   settings_.controller.unitFactor = unit;
   if (unit != unitBefore) {

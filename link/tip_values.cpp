@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "config/settings_record.h"
 #include "resources/string_table.h"
 
 namespace {
@@ -14,7 +15,7 @@ float cut(double value, double scale) {
 }  // namespace
 
 void roundTipValues(TipTable& tips, double unitFactor) {
-  const bool inches = unitFactor <= 25.0;
+  const bool inches = !isMillimetres(unitFactor);
   for (auto& tip : tips.tipOffsets) {
     for (float& v : tip) {
       if (!(v > 0.0f)) continue;

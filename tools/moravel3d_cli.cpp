@@ -77,7 +77,7 @@ double settingsUnitFactor() {
   config::setDefaultSettings(settings);
   QFile file(config::settingsFilePath());
   if (file.open(QIODevice::ReadOnly)) config::parseSettingsText(file.read(1 << 20), settings);
-  return settings.controller.unitFactor >= 25.0 ? 25.4 : 1.0;
+  return isMillimetres(settings.controller.unitFactor) ? 25.4 : 1.0;
 }
 
 class CliProgress : public files::TranslateProgress {

@@ -147,7 +147,7 @@ void DigitizeSetupDialog::refreshFromShared() {
     readFloat(ui_->start->text(), copy.user.rangeBegin);
     readFloat(ui_->increment->text(), copy.user.increment);
     readFloat(ui_->stream->text(), copy.user.streamResolution);
-    config::convertCaptureLengths(copy, copy.controller.unitFactor >= 25.0);
+    config::convertCaptureLengths(copy, isMillimetres(copy.controller.unitFactor));
     showLengths();
   }
 }

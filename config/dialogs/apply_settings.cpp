@@ -80,7 +80,7 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
       // status reply confirms the new unit.
       context.units.unitsChanged = true;
       context.units.unitsChangePending = true;
-      const bool millimetres = w.controller.unitFactor > 25.0;
+      const bool millimetres = isMillimetres(w.controller.unitFactor);
       engine.sendRequest(owner, millimetres ? cmd::unitsMillimetre : cmd::unitsInch,
                          RequestEngine::acceptHandler());
       if (context.capture.capturePending) {
@@ -98,7 +98,7 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   // after the question, off line at once). The status reply that follows sees
   // no change of unit, so it converts nothing a second time.
   if (w.controller.unitFactor != s.controller.unitFactor) {
-    const bool toMillimetres = w.controller.unitFactor > 25.0;
+    const bool toMillimetres = isMillimetres(w.controller.unitFactor);
     w.user.buildModeXyz = convertedLength(w.user.buildModeXyz, toMillimetres);
     convertCaptureLengths(w, toMillimetres);
   }

@@ -101,8 +101,8 @@ void GeneralSettingsDialog::showControls() {
   enableControls();
   const SettingsRecord& copy = workingCopy();
   // 4.
-  platform::checkItem(this, kInches, copy.controller.unitFactor < 25.0);
-  platform::checkItem(this, kMillimetres, copy.controller.unitFactor >= 25.0);
+  platform::checkItem(this, kInches, !isMillimetres(copy.controller.unitFactor));
+  platform::checkItem(this, kMillimetres, isMillimetres(copy.controller.unitFactor));
   platform::checkItem(this, kEndStopWarning, copy.controller.endStopWarning != 0);
   platform::checkItem(this, kControllerBeeps, copy.controller.controllerBeeps != 0);
   platform::checkItem(this, kAuxActive, copy.controller.auxSwitchActive != 0);
