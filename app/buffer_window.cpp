@@ -278,24 +278,31 @@ void BufferWindow::drawStatusLine(QPainter& painter, bool withLabel) {
   statusLine_ = {x, withLabel};
 }
 
+QFont BufferWindow::bandFont(int band, int rows) const {
+  // The counter font's face, sized to the band: a 44th of the width per character.
+  const int cw = width() / 44;
+  QFont font = counterFont_;
+  const int fontHeight = std::max(1, band / std::max(1, rows) - 7000 / std::max(1, width()));
+  font.setPixelSize(fontHeight);
+  const int natural = QFontMetrics(font).averageCharWidth();
+  if (natural > 0 && cw > 0) font.setStretch(std::clamp(100 * cw / natural, 1, 4000));
+  return font;
+}
+
 void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
   captureRowsY_.clear();
   const SettingsRecord& s = state_.settings;
   const int rows = std::max(1, captureRows());
   const int cw = width / 44;
-  // The band font: the counter font's face, sized to the band.
-  QFont bandFont = counterFont_;
-  const int fontHeight = std::max(1, band / rows - 7000 / std::max(1, width));
-  bandFont.setPixelSize(fontHeight);
-  const int natural = QFontMetrics(bandFont).averageCharWidth();
-  if (natural > 0 && cw > 0) bandFont.setStretch(std::clamp(100 * cw / natural, 1, 4000));
+  const QFont font = bandFont(band, rows);
+  const int fontHeight = font.pixelSize();
   if (!state_.capture.capturePending || !singlePoint_.singlePointWithoutTest()) return;
   if (!capture::valuesShown(state_.units)) return;
-  painter.setFont(bandFont);
+  painter.setFont(font);
   painter.setPen(Qt::black);
   const int x0 = (width - 43 * cw) / 2;
   const int step = fontHeight + 3000 / std::max(1, width);
-  const int ascent = QFontMetrics(bandFont).ascent();
+  const int ascent = QFontMetrics(font).ascent();
   const bool mm = isMillimetres(s.controller.unitFactor);
   const auto& p = state_.capture.capturedPoint;
   struct Row {
@@ -366,7 +373,10 @@ void BufferWindow::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::black);
   painter.drawLine(0, band, width(), band);
   drawStatusLine(painter, true);
-  if (state_.settings.modes.collectionMode == CollectionMode::singlePoint) {
+  if (test_) {
+    painter.setFont(bandFont(band, 1));
+    test_->paintBand(painter, width());
+  } else if (state_.settings.modes.collectionMode == CollectionMode::singlePoint) {
     drawCaptureDisplay(painter, width(), band);
     drawPendingNote(painter);
   }
@@ -413,6 +423,7 @@ void BufferWindow::onOutOfSpace() {
 bool BufferWindow::requestClose() {
   if (destroyed_) return true;
   // The certification tests decide for themselves whether their buffer closes.
+  if (test_) return test_->closeRequested(*this);
   if (!dataFile_.confirmSaveChanges()) return false;
   destroyBuffer();
   return true;
@@ -442,6 +453,10 @@ void BufferWindow::destroyBuffer() {
 }
 
 void BufferWindow::onArmButtons(PositionSample& sample) {
+  if (test_) {
+    test_->onArmButtons(sample);
+    return;
+  }
   singlePoint_.onArmButtons(sample);
 }
 

@@ -22,6 +22,17 @@ class DataFile;
 class DocumentBufferText;
 }  // namespace files
 
+// A certification test that has the buffer window: it takes the arm buttons,
+// draws its band and decides what the window's close request does.
+class BufferTest {
+ public:
+  virtual ~BufferTest() = default;
+  virtual void onArmButtons(PositionSample& sample) = 0;
+  // True when the window was destroyed (the test ended).
+  virtual bool closeRequested(class BufferWindow& buffer) = 0;
+  virtual void paintBand(class QPainter& painter, int width) = 0;
+};
+
 // The 30-pixel toolbar: Save, Trans, the Next Index field, Delete, Remark.
 class BufferToolbar : public QWidget {
   Q_OBJECT
@@ -85,6 +96,9 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   // The single-point position task, registered by the main window.
   capture::SinglePointCapture& singlePoint() { return singlePoint_; }
 
+  // The running test that owns the window, or null.
+  void setTest(BufferTest* test) { test_ = test; }
+
   // Toolbar commands.
   void saveCommand();
   void deleteCommand();
@@ -118,6 +132,7 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   void drawStatusLine(class QPainter& painter, bool withLabel);
   void drawCaptureDisplay(QPainter& painter, int width, int band);
   void drawPendingNote(QPainter& painter);
+  QFont bandFont(int band, int rows) const;
   // CaptureView.
   QString nextIndexText() const override;
   void repaintCapture() override { update(); }
@@ -139,4 +154,5 @@ class BufferWindow : public QWidget, public ButtonTarget, private capture::Captu
   std::vector<int> captureRowsY_;
   QString pendingNote_;
   capture::SinglePointCapture singlePoint_;
+  BufferTest* test_ = nullptr;
 };

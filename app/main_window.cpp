@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/buffer_window.h"
+#include "app/certification_runner.h"
 #include "app/readout_window.h"
 #include "align/dialogs/alignment_dialogs.h"
 #include "build/build_mode_dialog.h"
@@ -64,7 +65,8 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
       ballBarPolling_(*engine_),
       stepGaugePolling_(*engine_),
       sphereToSpherePolling_(*engine_),
-      dataFile_(state.dataBuffer, state.settings, *this) {
+      dataFile_(state.dataBuffer, state.settings, *this),
+      certification_(std::make_unique<CertificationRunner>(state, dataFile_, *engine_, *this)) {
   setWindowTitle(QStringLiteral("Main Window"));
   setWindowIcon(res::programIcon());
   // Boxes without an owner are the main window's; they block the program's
@@ -229,6 +231,7 @@ void MainWindow::registerCommands() {
   row(MenuCommand::stream, [this] { continuousCollectionCommand(CollectionMode::stream); });
   row(MenuCommand::lockedPlane,
       [this] { continuousCollectionCommand(CollectionMode::lockedPlane); });
+  row(MenuCommand::ballBar, [this] { certification_->startBallBar(); });
   row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,
@@ -545,6 +548,10 @@ void MainWindow::refreshBufferHeader() {
 }
 
 // The buffer window's side of the data file.
+
+void MainWindow::appendTestReport() {
+  certification_->appendTestReport();
+}
 
 files::BufferText* MainWindow::bufferText() {
   return buffer_ ? buffer_->bufferText() : nullptr;

@@ -19,6 +19,7 @@ struct AlignmentHost;
 struct AppState;
 struct FeatureHost;
 class BufferWindow;
+class CertificationRunner;
 class CommLibrary;
 class ReadoutWindow;
 class RequestEngine;
@@ -78,6 +79,8 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void holdButtonsOff() override;
   void restoreButtons() override;
   void drainCapture() override;
+  void appendTestReport() override;
+  CertificationRunner& certification() { return *certification_; }
 
   // CaptureSite (stream and locked-plane collection); bufferText() as above.
   QString nextIndexText() override;
@@ -137,6 +140,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   std::unique_ptr<capture::ContinuousTask> streamTask_;
   std::unique_ptr<capture::ContinuousTask> lockedPlaneTask_;
   QPointer<BufferWindow> buffer_;
+  std::unique_ptr<CertificationRunner> certification_;
   QPointer<ReadoutWindow> readout_;
   std::map<res::MenuCommand, std::function<void()>> commands_;
   // Since the last position reply; the readout greys its numbers after a second.

@@ -1,0 +1,178 @@
+#include "app/certification_runner.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/readout_window.h"
+#include "cert/dialogs/ball_bar_dialog.h"
+#include "cert/report.h"
+#include "files/data_file.h"
+#include "files/print_data_file.h"
+#include "link/request_engine.h"
+#include "platform/message_box.h"
+#include "resources/string_table.h"
+
+namespace {
+
+constexpr int kLengthLabel = 172;
+constexpr int kPointLimitText = 170;
+constexpr int kLimitCaption = 167;
+constexpr int kEndLabel = 284;
+constexpr int kLengthGroup = 3;
+
+}  // namespace
+
+CertificationRunner::CertificationRunner(AppState& state, files::DataFile& dataFile,
+                                         RequestEngine& engine, MainWindow& window)
+    : state_(state), dataFile_(dataFile), engine_(engine), window_(window) {}
+
+CertificationRunner::~CertificationRunner() = default;
+
+void CertificationRunner::setLengthLine(bool on) {
+  ReadoutWindow* readout = window_.readoutWindow();
+  if (readout && readout->groupOn(kLengthGroup) != on) readout->toggleGroup(kLengthGroup);
+  if (readout) readout->update();
+}
+
+void CertificationRunner::startBallBar() {
+  SettingsRecord& s = state_.settings;
+  if (!window_.closeBufferWindow() || window_.bufferWindow()) return;
+  savedCollection_ = s.modes.collectionMode;
+  s.modes.collectionMode = CollectionMode::singlePoint;
+  s.modes.certificationMode = CertificationMode::ballBar;
+  ballBar_ = std::make_unique<cert::BallBarTest>(*this);
+  if (!dataFile_.newDataFile() || !window_.bufferWindow()) {
+    s.modes.certificationMode = CertificationMode::none;
+    s.modes.collectionMode = savedCollection_;
+    ballBar_.reset();
+    return;
+  }
+  BufferWindow* buffer = window_.bufferWindow();
+  buffer->setTest(this);
+  BufferToolbar* toolbar = buffer->toolbar();
+  toolbar->nextIndexField->setEnabled(false);
+  toolbar->transButton->setEnabled(false);
+  toolbar->deleteButton->setEnabled(false);
+  toolbar->saveButton->setText(res::loadText(kEndLabel));
+  buffer->applyBufferLayout();
+  setLengthLine(true);
+}
+
+void CertificationRunner::onArmButtons(PositionSample& sample) {
+  if (ballBar_) ballBar_->onArmButtons(sample);
+}
+
+uint32_t CertificationRunner::bufferPoints() const {
+  return state_.dataBuffer.lastPointIndex;
+}
+
+void CertificationRunner::showPointLimit() {
+  BufferWindow* buffer = window_.bufferWindow();
+  if (buffer) buffer->giveUpButtons();
+  platform::messageBox(buffer, res::loadText(kPointLimitText), res::loadText(kLimitCaption),
+                       platform::MB_OK | platform::MB_ICONSTOP);
+  if (buffer && !buffer->isDestroyed()) buffer->takeButtons();
+}
+
+bool CertificationRunner::appendPointLine(const QString& line) {
+  if (!dataFile_.appendBufferText(line)) return false;
+  state_.dataBuffer.dataFileModified = true;
+  {
+    std::lock_guard<std::mutex> lock(state_.counterLock);
+    ++state_.dataBuffer.lastPointIndex;
+  }
+  if (BufferWindow* buffer = window_.bufferWindow()) buffer->update();
+  return true;
+}
+
+void CertificationRunner::repaintBand() {
+  if (BufferWindow* buffer = window_.bufferWindow()) buffer->update();
+}
+
+QString CertificationRunner::unitLabel() const {
+  return QString::fromLatin1(state_.settings.controller.unitLabel.c_str());
+}
+
+void CertificationRunner::paintBand(QPainter& painter, int width) {
+  if (!ballBar_ || !ballBar_->pending()) return;
+  const QString text =
+      cert::formatted("%s:%+010.4f     ", res::loadText(kLengthLabel).toLatin1().constData(),
+                      double(ballBar_->pendingLength()));
+  const QFontMetrics metrics(painter.font());
+  const int x = width / 2 - 22 * metrics.averageCharWidth();
+  painter.drawText(x, 5 + metrics.ascent(), text);
+}
+
+void CertificationRunner::writeBallBarReport() {
+  if (!ballBar_ || ballBar_->reportWritten || ballBar_->stats().count == 0) return;
+  BufferWindow* buffer = window_.bufferWindow();
+  if (!buffer || !buffer->bufferText()) return;
+  const cert::ReportContext context =
+      cert::reportContext(state_.settings, state_.sample.temperature);
+  cert::insertReport(buffer->bufferText(), cert::ballBarHeader(ballBar_->stats(), context),
+                     cert::ballBarFooter(context));
+  ballBar_->reportWritten = true;
+}
+
+void CertificationRunner::appendTestReport() {
+  if (state_.settings.modes.certificationMode == CertificationMode::ballBar) writeBallBarReport();
+}
+
+bool CertificationRunner::printBuffer() {
+  BufferWindow* buffer = window_.bufferWindow();
+  if (!buffer || !buffer->bufferText()) return false;
+  const bool wasOnline = engine_.releaseArm();
+  const bool printed =
+      files::printBufferText(state_.printer, *buffer->bufferText(), state_.dataBuffer.dataFileName);
+  engine_.retakeArm(wasOnline);
+  return printed;
+}
+
+bool CertificationRunner::closeRequested(BufferWindow& buffer) {
+  if (state_.settings.modes.certificationMode != CertificationMode::ballBar || !ballBar_) {
+    endTest(buffer);
+    return true;
+  }
+  buffer.giveUpButtons();
+  cert::BallBarTest& test = *ballBar_;
+  if (test.stats().count == 0) {
+    endTest(buffer);
+    return true;
+  }
+  const int result = cert::runBallBarDialog(
+      test.stats(), [this] { writeBallBarReport(); }, &buffer);
+  bool ends = false;
+  if (result == cert::kBallBarSave) {
+    // A save that failed or was cancelled keeps the test, its points and its
+    // report flag, so another try writes the report once.
+    ends = dataFile_.saveDataFile();
+  } else if (result == cert::kBallBarPrint) {
+    // The same for a print that did not happen (a cancelled printer dialog).
+    ends = printBuffer();
+  } else {
+    ends = test.stats().count == 0;
+  }
+  if (!ends) {
+    if (!buffer.isDestroyed()) buffer.takeButtons();
+    return false;
+  }
+  endTest(buffer);
+  return true;
+}
+
+void CertificationRunner::endTest(BufferWindow& buffer) {
+  SettingsRecord& s = state_.settings;
+  setLengthLine(false);
+  buffer.setTest(nullptr);
+  buffer.destroyBuffer();
+  s.modes.collectionMode = savedCollection_;
+  s.modes.certificationMode = CertificationMode::none;
+  ballBar_.reset();
+  if (!state_.exiting && dataFile_.newDataFile()) {
+    if (BufferWindow* fresh = window_.bufferWindow())
+      fresh->setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
+  }
+}

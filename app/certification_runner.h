@@ -1,0 +1,58 @@
+// The certification tests as the windows run them: the start from the menu,
+// the buffer window given over to the test, and the end of the test when that
+// window is asked to close. The tests' own logic lives in cert/.
+#pragma once
+
+#include <memory>
+
+#include "app/buffer_window.h"
+#include "cert/ball_bar.h"
+
+struct AppState;
+class MainWindow;
+class RequestEngine;
+
+namespace files {
+class DataFile;
+}
+
+class CertificationRunner : public BufferTest, public cert::BallBarHost {
+ public:
+  CertificationRunner(AppState& state, files::DataFile& dataFile, RequestEngine& engine,
+                      MainWindow& window);
+  ~CertificationRunner() override;
+
+  // Certification > Ballbar.
+  void startBallBar();
+  // The running ball-bar test, or null.
+  cert::BallBarTest* ballBar() { return ballBar_.get(); }
+
+  // Save As chose a name: the running test's report goes into the buffer once.
+  void appendTestReport();
+
+  // BufferTest.
+  void onArmButtons(PositionSample& sample) override;
+  bool closeRequested(BufferWindow& buffer) override;
+  void paintBand(QPainter& painter, int width) override;
+
+  // BallBarHost.
+  uint32_t bufferPoints() const override;
+  void showPointLimit() override;
+  bool appendPointLine(const QString& line) override;
+  void repaintBand() override;
+  QString unitLabel() const override;
+
+ private:
+  void writeBallBarReport();
+  // Prints the buffer with the arm released meanwhile; false when nothing printed.
+  bool printBuffer();
+  void endTest(BufferWindow& buffer);
+  void setLengthLine(bool on);
+
+  AppState& state_;
+  files::DataFile& dataFile_;
+  RequestEngine& engine_;
+  MainWindow& window_;
+  CollectionMode savedCollection_ = CollectionMode::singlePoint;
+  std::unique_ptr<cert::BallBarTest> ballBar_;
+};

@@ -1,0 +1,108 @@
+#include "cert/dialogs/ball_bar_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/centre_window.h"
+#include "platform/help_request.h"
+#include "platform/run_dialog.h"
+
+namespace cert {
+
+namespace {
+
+constexpr int kHelpTopic = 1014;
+
+QLabel* valueField(QWidget* parent, int id) {
+  auto* label = new QLabel(parent);
+  label->setProperty("controlId", id);
+  label->setObjectName(QStringLiteral("field%1").arg(id));
+  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setMinimumWidth(110);
+  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, int id) {
+  auto* b = new QPushButton(text, parent);
+  b->setProperty("controlId", id);
+  b->setObjectName(QStringLiteral("button%1").arg(id));
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
+BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner)
+    : QDialog(owner), stats_(stats), writeReport_(std::move(writeReport)) {
+  setWindowTitle(QStringLiteral("Ball Bar Statistics"));
+  auto* layout = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  layout->addLayout(grid);
+  int row = 0;
+  auto single = [&](const QString& caption, int id) {
+    grid->addWidget(new QLabel(caption, this), row, 0);
+    grid->addWidget(valueField(this, id), row, 1);
+    ++row;
+  };
+  single(QStringLiteral("# of Points"), 1167);
+  single(QStringLiteral("Mean Bar Length"), 1168);
+  single(QStringLiteral("Min Bar Length"), 1169);
+  single(QStringLiteral("Max Bar Length"), 1170);
+  single(QStringLiteral("(Max-Min)/2"), 1171);
+  grid->addWidget(new QLabel(QStringLiteral("Min"), this), row, 1, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("Max"), this), row, 2, Qt::AlignHCenter);
+  grid->addWidget(new QLabel(QStringLiteral("(Max-Min)/2"), this), row, 3, Qt::AlignHCenter);
+  ++row;
+  const char* axes[] = {"X", "Y", "Z"};
+  for (int axis = 0; axis < 3; ++axis, ++row) {
+    grid->addWidget(new QLabel(QString::fromLatin1(axes[axis]), this), row, 0);
+    for (int n = 0; n < 3; ++n) grid->addWidget(valueField(this, 1172 + axis * 3 + n), row, 1 + n);
+  }
+
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  QPushButton* save = button(this, QStringLiteral("Save"), 1);
+  QPushButton* print = button(this, QStringLiteral("Print"), 1288);
+  QPushButton* resume = button(this, QStringLiteral("Resume"), 1181);
+  QPushButton* close = button(this, QStringLiteral("Close"), 2);
+  QPushButton* help = button(this, QStringLiteral("Help"), 9);
+  for (QPushButton* b : {save, print, resume, close, help}) buttons->addWidget(b);
+  save->setDefault(true);
+  help->setEnabled(platform::helpAvailable());
+
+  connect(save, &QPushButton::clicked, this, [this] { platform::endDialog(*this, kBallBarSave); });
+  connect(print, &QPushButton::clicked, this, [this] {
+    if (writeReport_) writeReport_();
+    platform::endDialog(*this, kBallBarPrint);
+  });
+  connect(resume, &QPushButton::clicked, this,
+          [this] { platform::endDialog(*this, kBallBarResume); });
+  connect(close, &QPushButton::clicked, this, [this] {
+    stats_.count = 0;
+    platform::endDialog(*this, kBallBarResume);
+  });
+  connect(help, &QPushButton::clicked, this, [this] { platform::showHelp(this, kHelpTopic); });
+
+  if (stats_.count != 0) {
+    for (const auto& [id, text] : ballBarDialogFields(stats_))
+      findChild<QLabel*>(QStringLiteral("field%1").arg(id))->setText(text);
+    adjustSize();
+    platform::centreWindow(this);
+  }
+}
+
+QString BallBarDialog::fieldText(int id) const {
+  const QLabel* label = findChild<QLabel*>(QStringLiteral("field%1").arg(id));
+  return label ? label->text() : QString();
+}
+
+int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner) {
+  BallBarDialog dialog(stats, std::move(writeReport), owner);
+  return platform::runDialog(dialog);
+}
+
+}  // namespace cert

@@ -1,0 +1,35 @@
+// "Ball Bar Statistics": the test's figures, and the way out of the test.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "cert/ball_bar.h"
+
+class QLabel;
+
+namespace cert {
+
+// The dialog's results.
+inline constexpr int kBallBarResume = 0;  // Resume, or Close after the count was cleared
+inline constexpr int kBallBarSave = 1;
+inline constexpr int kBallBarPrint = 1288;
+
+class BallBarDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // writeReport runs when Print is pressed, before the dialog ends.
+  BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner);
+
+  // The text of the value field with that control id (tests, screenshots).
+  QString fieldText(int id) const;
+
+ private:
+  BallBarStats& stats_;
+  std::function<void()> writeReport_;
+};
+
+// Shows the dialog modally and returns its result.
+int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner);
+
+}  // namespace cert
