@@ -26,6 +26,7 @@
 #include "platform/modal_scope.h"
 #include "platform/run_dialog.h"
 #include "platform/sound.h"
+#include "probes/probe_front_end.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
 
@@ -82,6 +83,23 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
     const auto command = static_cast<MenuCommand>(action->data().toInt());
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
   }
+  probes_ = std::make_unique<probes::ProbeFrontEnd>(
+      probes::ProbeContext{state_.settings,
+                           state_.link,
+                           *engine_,
+                           state_.buttons,
+                           [this] {
+                             config::SettingsApplyContext context{
+                                 state_.settings, state_.link,    *engine_,
+                                 state_.units,    state_.capture, state_.dataBuffer,
+                                 &dataFile_,      this,           {}};
+                             context.remakeBufferFont = [this](int, int) {
+                               if (buffer_) buffer_->remakeEditFont();
+                             };
+                             return context;
+                           },
+                           {}},
+      nullptr);
   registerCommands();
   qApp->installEventFilter(this);
   create();
@@ -200,6 +218,7 @@ void MainWindow::registerCommands() {
   });
   row(MenuCommand::exit, [this] { close(); });
   row(MenuCommand::configuration, [this] { configurationCommand(); });
+  row(MenuCommand::probes, [this] { probes_->openProbes(this); });
   row(MenuCommand::commSettings, [this] { engine_->openCommSettings(); });
   row(MenuCommand::connect, [this] { engine_->connectNow(); });
   row(MenuCommand::about,
@@ -321,6 +340,8 @@ void MainWindow::updateMenuState() {
     if (temperature_ &&
         (command == MenuCommand::temperature || command == MenuCommand::diagnosticDisplay))
       enabled = false;
+    // One probe loop at a time: greyed while its preparation or the loop runs.
+    if (command == MenuCommand::probes && probes_->busy()) enabled = false;
     // LST is offered only while the ball-bar test runs.
     if (command == MenuCommand::readoutList)
       enabled = enabled && test == CertificationMode::ballBar;
@@ -352,6 +373,10 @@ void MainWindow::openCommand() {
     buffer_->update();
     buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
   }
+}
+
+void MainWindow::setProbeLibrary(ProbeLibraryLink* library) {
+  probes_->setLibrary(library);
 }
 
 void MainWindow::configurationCommand() {

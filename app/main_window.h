@@ -21,12 +21,16 @@ struct FeatureHost;
 class BufferWindow;
 class CertificationRunner;
 class CommLibrary;
+class ProbeLibraryLink;
 class ReadoutWindow;
 class RequestEngine;
 namespace diag {
 class ManualHelp;
 class TemperatureMonitor;
 }  // namespace diag
+namespace probes {
+class ProbeFrontEnd;
+}
 
 class MainWindow : public QMainWindow, public files::DataFileHost, public capture::CaptureSite {
   Q_OBJECT
@@ -41,6 +45,9 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   files::DataFile& dataFile() { return dataFile_; }
   BufferWindow* bufferWindow() const { return buffer_; }
   ReadoutWindow* readoutWindow() const { return readout_; }
+  probes::ProbeFrontEnd& probes() { return *probes_; }
+  // The probe library module, when the program has one (Settings > Probes runs its loop).
+  void setProbeLibrary(ProbeLibraryLink* library);
 
   // The window's rectangle from the settings.
   void placeFromSettings();
@@ -130,6 +137,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   std::unique_ptr<RequestEngine> engine_;
   std::unique_ptr<diag::ManualHelp> help_;
   QPointer<diag::TemperatureMonitor> temperature_;  // the one monitor while it is open
+  std::unique_ptr<probes::ProbeFrontEnd> probes_;
   // The certification tests' polling, registered for the whole run.
   cert::BallBarPolling ballBarPolling_;
   cert::CertificationPolling stepGaugePolling_;

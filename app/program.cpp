@@ -51,6 +51,7 @@ int runProgram(int argc, char** argv) {
                    [&](QSessionManager& manager) {
                      if (!mainWindow->queryEndSession()) manager.cancel();
                    });
+  mainWindow->setProbeLibrary(probeLibrary.get());
   mainWindow->show();
   state.printer.owner = mainWindow.get();
 
