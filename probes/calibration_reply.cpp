@@ -39,7 +39,7 @@ CalibrationReplyOutcome applyCalibrationReply(TipTable& tips, std::string_view r
 }
 
 std::optional<std::string> sphereCalibrationCommand(double tipDiameterInches, double unitFactor) {
-  if (!(std::isfinite(tipDiameterInches) && tipDiameterInches > 0.0 &&
+  if (!(std::isfinite(tipDiameterInches) && tipDiameterInches >= 0.0 &&
         tipDiameterInches <= kMaxTipDiameter))
     return std::nullopt;
   char text[32];
@@ -47,7 +47,7 @@ std::optional<std::string> sphereCalibrationCommand(double tipDiameterInches, do
   return std::string(text);
 }
 
-std::optional<double> parseBoundedNumber(std::string_view text, double limit) {
+std::optional<double> parseBoundedNumber(std::string_view text, double limit, bool zeroAllowed) {
   std::string copy(text);
   const char* begin = copy.c_str();
   while (*begin == ' ' || *begin == '\t') ++begin;
@@ -55,6 +55,8 @@ std::optional<double> parseBoundedNumber(std::string_view text, double limit) {
   char* end = nullptr;
   const double v = std::strtod(begin, &end);
   while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (!end || *end != '\0' || !std::isfinite(v) || !(v > 0.0) || v > limit) return std::nullopt;
+  if (!end || *end != '\0' || !std::isfinite(v) || v < 0.0 || (v == 0.0 && !zeroAllowed) ||
+      v > limit)
+    return std::nullopt;
   return v;
 }

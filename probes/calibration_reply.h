@@ -24,10 +24,12 @@ CalibrationReplyOutcome applyCalibrationReply(TipTable& tips, std::string_view r
 
 // "_B%07.4lf": the sum of the probe-ball radius and the one-inch sphere's radius
 // in the current unit. nullopt for a diameter that is not finite or not within
-// 0 < d <= kMaxTipDiameter inches: such a command is never sent.
+// 0 <= d <= kMaxTipDiameter inches (0: a point probe): such a command is never sent.
 inline constexpr double kMaxTipDiameter = 2.0;
 std::optional<std::string> sphereCalibrationCommand(double tipDiameterInches, double unitFactor);
 
 // A typed length or diameter, read strictly: the whole text is one finite
-// number with 0 < value <= limit. nullopt otherwise (the old value stays).
-std::optional<double> parseBoundedNumber(std::string_view text, double limit);
+// number with 0 < value <= limit (0 <= value with zeroAllowed: a point probe
+// has no ball). nullopt otherwise (the old value stays).
+std::optional<double> parseBoundedNumber(std::string_view text, double limit,
+                                         bool zeroAllowed = false);

@@ -113,6 +113,7 @@ void ProbeFrontEnd::openProbes(QWidget* mainWindow) {
 void ProbeFrontEnd::startPreparation(QWidget* mainWindow) {
   library_->makeReplyEvent();
   loopOwner_ = mainWindow;
+  ownerGiven_ = mainWindow != nullptr;
   if (!context_.link.online) {
     runLibraryLoop(mainWindow);
     return;
@@ -153,7 +154,8 @@ void ProbeFrontEnd::prepare(int32_t version, int auxSwitch) {
   QMetaObject::invokeMethod(this, [this] {
     if (preparation_.joinable()) preparation_.join();
     preparing_ = false;
-    if (loopOwner_) runLibraryLoop(loopOwner_);
+    // A main window that went meanwhile ends the command.
+    if (loopOwner_ || !ownerGiven_) runLibraryLoop(loopOwner_);
     emit busyChanged();
   });
 }
@@ -297,7 +299,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   sendSwitchChanges(record, before);
   if (validTip(record.currentTip)) {
     const double d = record.tipDiameter / factor;
-    if (std::isfinite(d) && d > 0.0 && d <= kMaxTipDiameter &&
+    if (std::isfinite(d) && d >= 0.0 && d <= kMaxTipDiameter &&
         float(d) != tips.tipDiameters[record.currentTip]) {
       tips.tipDiameters[record.currentTip] = float(d);
       config::writeSettings(s);
@@ -376,8 +378,8 @@ bool ProbeFrontEnd::sendCalibration(QWidget* owner, ProcedureKind kind) {
     const std::optional<std::string> sphere = sphereCalibrationCommand(d, s.controller.unitFactor);
     if (!sphere) {
       platform::messageBox(owner,
-                           QStringLiteral("The ball diameter of the tip must be more than 0 and at "
-                                          "most %1 inches. Enter it before calibrating.")
+                           QStringLiteral("The ball diameter of the tip must be from 0 to "
+                                          "%1 inches. Enter it before calibrating.")
                                .arg(kMaxTipDiameter),
                            res::loadText(312), platform::MB_OK | platform::MB_ICONSTOP);
       return false;

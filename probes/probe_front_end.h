@@ -110,6 +110,7 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   std::atomic<bool> stopping_{false};
   std::thread preparation_;
   QPointer<QWidget> loopOwner_;
+  bool ownerGiven_ = false;
   // The preparation's own waits, so a tip reply never ends the period wait.
   platform::ManualResetEvent statusSeen_;
   platform::ManualResetEvent periodSeen_;

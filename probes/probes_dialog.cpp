@@ -194,10 +194,10 @@ bool ProbesDialog::takeDiameter() {
   TipTable& w = working_.controller.tipTable;
   if (w.currentTip < 0 || w.currentTip > 3) return false;
   const std::optional<double> typed =
-      parseBoundedNumber(diameter_->text().left(9).toStdString(), kMaxTipDiameter * factor);
+      parseBoundedNumber(diameter_->text().left(9).toStdString(), kMaxTipDiameter * factor, true);
   if (!typed) {
     platform::messageBox(this,
-                         QStringLiteral("The diameter must be a number more than 0 and at most "
+                         QStringLiteral("The diameter must be a number from 0 to "
                                         "%1.")
                              .arg(kMaxTipDiameter * factor),
                          QStringLiteral("Probes"), platform::MB_OK | platform::MB_ICONSTOP);

@@ -182,6 +182,10 @@ TEST_F(ProbeLibrary, DialogChoosesAProbeAndAMethod) {
   ProbeLibraryRecord r = loopRecord(1, 25.4);
   whenDialogOpens([](QDialog& d) {
     selectRow(d, "Stylus");
+    const QString shots =
+        qEnvironmentVariable("MORAVEL_BIN_DIR") + QStringLiteral("/../screenshots");
+    QDir().mkpath(shots);
+    d.grab().save(shots + QStringLiteral("/probe_library_dialog.png"));
     d.findChild<QComboBox*>(QStringLiteral("method"))->setCurrentIndex(1);
     click(d, "calibrate");
   });

@@ -85,7 +85,8 @@ TEST(SphereCalibrationCommand, RadiusInTheCurrentUnitAndRefusedDiameters) {
   EXPECT_EQ(sphereCalibrationCommand(0.25, 1.0), "_B00.6250");
   EXPECT_EQ(sphereCalibrationCommand(0.25, 25.4), "_B15.8750");
   EXPECT_EQ(sphereCalibrationCommand(0.125, 1.0), "_B00.5625");
-  for (double bad : {0.0, -0.25, 2.5, std::nan(""), double(INFINITY)})
+  EXPECT_EQ(sphereCalibrationCommand(0.0, 1.0), "_B00.5000");  // a point probe
+  for (double bad : {-0.25, 2.5, std::nan(""), double(INFINITY)})
     EXPECT_EQ(sphereCalibrationCommand(bad, 1.0), std::nullopt) << bad;
 }
 
@@ -95,6 +96,8 @@ TEST(ParseBoundedNumber, OnlyWholeFiniteNumbersWithinTheLimit) {
   EXPECT_EQ(parseBoundedNumber("2", 2.0), 2.0);
   for (const char* bad : {"", " ", "-1", "0", "nan", "inf", "1.5x", "2.0001", "1e400"})
     EXPECT_EQ(parseBoundedNumber(bad, 2.0), std::nullopt) << bad;
+  EXPECT_EQ(parseBoundedNumber("0", 2.0, true), 0.0);
+  EXPECT_EQ(parseBoundedNumber("-0.1", 2.0, true), std::nullopt);
 }
 
 }  // namespace

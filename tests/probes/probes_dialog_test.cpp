@@ -102,7 +102,7 @@ TEST_F(ProbesDialogTest, OkMergesOnlyTheProbeFields) {
 
 TEST_F(ProbesDialogTest, RefusedDiameterKeepsTheOldValueAndNothingIsSent) {
   online(470);
-  for (const char* bad : {"", "-1", "nan", "0", "2.5", "1x"}) {
+  for (const char* bad : {"", "-1", "nan", "2.5", "1x"}) {
     SCOPED_TRACE(bad);
     boxes.clear();
     mark = dbl.sentCount();
