@@ -55,6 +55,9 @@ int runProgram(int argc, char** argv) {
   mainWindow->show();
   state.printer.owner = mainWindow.get();
 
+  // Points are journalled from the first one; a named file's journal is
+  // offered when it is opened, the untitled one only on a plain start.
+  mainWindow->dataFile().startJournal(commandLineFile.isEmpty());
   mainWindow->openCommandLineFile(commandLineFile);
 
   const int exitCode = QApplication::exec();

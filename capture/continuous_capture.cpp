@@ -75,7 +75,7 @@ void ContinuousCapture::insertBatches(bool drain) {
     files::BufferText* text = site_.bufferText();
     QString block;
     for (const PointBatch& batch : batches) block += batch.text;
-    if (!text || !text->insertAtLastLine(block)) {
+    if (!text || !dataFile_.insertConfirmed(*text, block)) {
       // Out of space: the buffer window closes, which stops the writer; the
       // points are lost.
       stopped = true;

@@ -1,6 +1,7 @@
 #include "files/data_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <new>
@@ -64,6 +65,18 @@ std::optional<bool> headerMillimetres(QStringView text) {
 DataFile::DataFile(DataBufferState& state, SettingsRecord& settings, DataFileHost& host)
     : state_(state), settings_(settings), host_(host) {}
 
+DataFile::~DataFile() {
+  // A normal end with points the operator did not decide about (a forced
+  // session end) keeps the journal for the next start; killed, nothing runs.
+  if (state_.dataFileModified && !discardAgreed_) return;
+  journal_.discard();
+}
+
+QString DataFile::journalUnit() const {
+  return isMillimetres(settings_.controller.unitFactor) ? QStringLiteral("mm")
+                                                        : QStringLiteral("inch");
+}
+
 void DataFile::resetState() {
   state_ = DataBufferState{};
 }
@@ -79,11 +92,83 @@ QString DataFile::bufferCaption() const {
 
 bool DataFile::appendBufferText(const QString& text) {
   BufferText* buffer = host_.bufferText();
-  return buffer && buffer->insertAtLastLine(text);
+  return buffer && insertConfirmed(*buffer, text);
+}
+
+bool DataFile::insertConfirmed(BufferText& buffer, const QString& text) {
+  const QString normalised = withNewlines(text);
+  // Text that will not fit is not shown, so it is not journalled either.
+  if (buffer.length() + normalised.size() <= buffer.limit() && !journal_.record(normalised))
+    reportJournalFailure();
+  discardAgreed_ = false;
+  return buffer.insertAtLastLine(normalised);
+}
+
+void DataFile::reportJournalFailure() {
+  if (journalFailureShown_) return;
+  journalFailureShown_ = true;
+  host_.holdButtonsOff();
+  messageBox(host_.dialogOwner(),
+             QStringLiteral("The capture journal cannot be written:\n") + journal_.path() +
+                 QStringLiteral("\n\nPoints are still taken; save the file to keep them."),
+             res::caption(), MB_OK | MB_ICONEXCLAMATION);
+  host_.restoreButtons();
+}
+
+void DataFile::startJournal(bool offerUntitled) {
+  journal_.setEnabled(true);
+  journal_.begin(state_.dataFileName, journalUnit());
+  if (offerUntitled) offerJournalRestore();
+}
+
+bool DataFile::offerJournalRestore() {
+  BufferText* buffer = host_.bufferText();
+  if (!journal_.enabled() || !buffer) return false;
+  const QString path = journalPathFor(state_.dataFileName);
+  const std::optional<JournalContents> contents = readJournal(path);
+  if (!contents) return false;
+  if (contents->text.isEmpty()) {
+    // Only the header: nothing was captured under it.
+    QFile::remove(path);
+    return false;
+  }
+  if (contents->base != journalBaseOf(state_.dataFileName)) {
+    // The file was written after the journal was begun (a save that landed
+    // just before its journal could be cleared): its lines are in the file.
+    setJournalAside(path, QStringLiteral("superseded"));
+    return false;
+  }
+  const QString name =
+      state_.dataFileName.isEmpty() ? res::loadText(kUntitledCaption) : state_.dataFileName;
+  host_.holdButtonsOff();
+  const int answer =
+      messageBox(host_.dialogOwner(),
+                 name + QStringLiteral(":\nrecovered %1 points from an unsaved session.\n\n"
+                                       "Put them back into the buffer?")
+                            .arg(contents->points),
+                 res::caption(), MB_YESNO | MB_ICONQUESTION);
+  bool restored = false;
+  if (answer == IDYES && buffer->insertAtLastLine(contents->text)) {
+    if (contents->lastPointIndex > 0) state_.lastPointIndex = contents->lastPointIndex;
+    state_.dataFileModified = true;
+    journal_.adopt(state_.dataFileName, journalUnit());
+    host_.setNextIndexField(std::min(state_.lastPointIndex + 1, kMaxPointIndex + 1));
+    host_.refreshTitle();
+    restored = true;
+  } else {
+    const QString aside = setJournalAside(path, QStringLiteral("declined"));
+    messageBox(host_.dialogOwner(),
+               QStringLiteral("The unsaved points were kept in\n") +
+                   (aside.isEmpty() ? path : aside) + QLatin1Char('.'),
+               res::caption(), MB_OK | MB_ICONINFORMATION);
+  }
+  host_.restoreButtons();
+  return restored;
 }
 
 void DataFile::startNewBuffer(BufferText* text) {
   resetState();
+  journal_.begin(QString(), journalUnit());
   const QString header = headerLineFor(settings_);
   if (!header.isNull()) text->insertAtLastLine(header + QStringLiteral("\r\n"));
   host_.setNextIndexField(1);
@@ -177,6 +262,8 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   host_.refreshTitle();
   host_.setNextIndexField(state_.lastPointIndex + 1);
   if (switchUnits) host_.useUnits(*fileMillimetres);
+  journal_.begin(state_.dataFileName, journalUnit());
+  offerJournalRestore();
   return true;
 }
 
@@ -198,6 +285,7 @@ bool DataFile::confirmSaveChanges() {
     if (!state_.dataFileName.isEmpty()) return writeDataFile();
     return withButtonsHeldOff(&DataFile::saveDataFileAs);
   }
+  if (answer == IDNO) discardAgreed_ = true;
   return answer == IDNO;
 }
 
@@ -271,6 +359,8 @@ bool DataFile::writeDataFile() {
     return false;
   }
   state_.dataFileModified = false;
+  // Everything journalled is in the file now.
+  journal_.begin(state_.dataFileName, journalUnit());
   updateDataPath();
   if (state_.dataFileName != nameBefore) {
     host_.setBufferCaption(bufferCaption());

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "files/buffer_text.h"
+#include "files/capture_journal.h"
 #include "files/data_file_lines.h"
 
 class QWidget;
@@ -74,6 +75,9 @@ enum class PointResult { Appended, LimitReached, OutOfSpace, NoBuffer };
 class DataFile {
  public:
   DataFile(DataBufferState& state, SettingsRecord& settings, DataFileHost& host);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
 
   DataBufferState& state() { return state_; }
 
@@ -83,6 +87,19 @@ class DataFile {
   // Inserts text at the start of the buffer's last line. False when there is
   // no buffer or the text control is out of space.
   bool appendBufferText(const QString& text);
+  // Every confirmed text goes into the buffer here: it is written to the
+  // capture journal first (when journalling), then inserted as
+  // insertAtLastLine does.
+  bool insertConfirmed(BufferText& buffer, const QString& text);
+
+  // The program journals its captures from here on; with offerUntitled, a
+  // journal left by an untitled session is offered back.
+  void startJournal(bool offerUntitled);
+  // A journal of the buffer's file (or of the untitled buffer) with lines
+  // the file lacks: the operator is asked to put them back. Declined, it is
+  // kept aside under a new name. True when lines were restored.
+  bool offerJournalRestore();
+  CaptureJournal& journal() { return journal_; }
 
   // The open, save and close flows. Each answers whether it succeeded (for
   // confirmSaveChanges: whether the caller may go on).
@@ -126,11 +143,18 @@ class DataFile {
   bool askNothingChanged();
   void updateDataPath();
   bool inTest() const;
+  QString journalUnit() const;
+  void reportJournalFailure();
 
   DataBufferState& state_;
   SettingsRecord& settings_;
   DataFileHost& host_;
   bool autoSaving_ = false;
+  CaptureJournal journal_;
+  // The operator chose not to save the buffer's changes: a normal exit then
+  // takes the journal with it.
+  bool discardAgreed_ = false;
+  bool journalFailureShown_ = false;
 };
 
 // The name with the extension ".VRN": from the first "." of the last path
