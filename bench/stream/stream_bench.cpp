@@ -5,24 +5,31 @@
 //  - the user-interface thread's time per position reply in stream collection
 //    (the reply read, one point per reply, the writer's batch inserted before
 //    the next reply) against single-point capture recording a point on every
-//    reply (the reply read, the line appended).
+//    reply (the reply read, the line appended);
+//  - the rate of stream capture with the capture journal (every insertion
+//    written and flushed to the disk first) against without it, replies
+//    arriving at 1,000 points per second (the goal: at least 0.9).
 //   bench_stream           full run (best of 5)
 //   bench_stream --smoke   one short round
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <chrono>
 #include <clocale>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "capture/continuous_capture.h"
 #include "config/settings_record.h"
 #include "files/buffer_text_document.h"
+#include "files/capture_journal.h"
 #include "files/data_file.h"
 #include "link/reply_parsers.h"
 #include "platform/message_box.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -122,6 +129,38 @@ struct Rig {
   }
 };
 
+// Replies arrive at 1,000 per second, each a stream step of one point; the
+// user-interface thread handles every reply that has come and inserts what
+// the writer has ready. Points per second until the last is in the buffer.
+double streamRate(int points, bool journal, bool& ok) {
+  Rig rig;
+  if (journal) rig.file.startJournal(false);
+  rig.capture.streamStep(rig.reply(0), kStep, {});
+  if (!rig.waitFor(1)) ok = false;
+  const auto start = Clock::now();
+  int sent = 0;
+  while (sent < points) {
+    const int due = std::min(points, int(msSince(start)) + 1);
+    while (sent < due) {
+      ++sent;
+      rig.capture.streamStep(rig.reply(sent * kStep), kStep, {});
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const double next = sent;  // the next reply is due at this many ms
+    const double wait = next - msSince(start);
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(wait));
+  }
+  if (!rig.waitFor(uint32_t(points + 1))) ok = false;
+  const double seconds = msSince(start) / 1e3;
+  rig.capture.drainIntoBuffer();
+  // Every point is in the journal as well.
+  if (journal) {
+    const auto read = files::readJournal(rig.file.journal().path());
+    if (!read || read->points != points + 1) ok = false;
+  }
+  return points / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +207,17 @@ int main(int argc, char** argv) {
     return (threadMs() - start) / (replies + 1);
   });
 
+  // The journal of the untitled buffer goes to a folder of the run's own.
+  QTemporaryDir journalFolder;
+  platform::setProgramFolderForTests(journalFolder.path());
+  const int ratePoints = smoke ? 200 : 1000;
+  double plainRate = 0, journalRate = 0;
+  for (int round = 0; round < rounds; ++round) {
+    plainRate = std::max(plainRate, streamRate(ratePoints, false, ok));
+    journalRate = std::max(journalRate, streamRate(ratePoints, true, ok));
+  }
+  platform::setProgramFolderForTests(QString());
+
   std::printf(
       "1,000 stream points into the buffer: %8.3f ms  ratio to the %.0f ms tick %6.3f"
       "  goal < 1: %s\n",
@@ -175,6 +225,10 @@ int main(int argc, char** argv) {
   std::printf("per position reply, single point:    %8.4f ms (baseline)\n", single);
   std::printf("per position reply, stream:          %8.4f ms  ratio %6.2f\n", stream,
               stream / single);
+  std::printf("stream at 1,000 points/s, no journal: %8.1f points/s (baseline)\n", plainRate);
+  std::printf(
+      "stream at 1,000 points/s, journal:    %8.1f points/s  ratio %6.3f  goal >= 0.9: %s\n",
+      journalRate, journalRate / plainRate, journalRate >= 0.9 * plainRate ? "met" : "NOT met");
   if (!ok) std::fprintf(stderr, "points did not reach the buffer\n");
   return ok ? 0 : 1;
 }
