@@ -102,7 +102,15 @@ TEST_F(ProbeLoopTest, CancelWithoutChangesWritesNoTipBack) {
   const auto period = std::find(sent.begin(), sent.end(), "_L0 PERIOD\r\n");
   ASSERT_NE(period, sent.end());
   EXPECT_NE(std::find(sent.begin(), period, "_G"), period);
-  EXPECT_EQ(sent.back(), "_G");
+  // The loop ends with a status request; the only commands that may follow it
+  // are the tip queries its reply asks for (version 470), which arrive sooner
+  // or later depending on the machine's speed.
+  const auto lastStatus = std::find(sent.rbegin(), sent.rend(), "_G");
+  ASSERT_NE(lastStatus, sent.rend());
+  for (auto it = sent.rbegin(); it != lastStatus; ++it) {
+    EXPECT_EQ(it->rfind("_a", 0), 0u) << *it;
+    EXPECT_EQ(it->find(' '), std::string::npos) << *it;
+  }
   for (const std::string& c : sent) EXPECT_EQ(c.find("_a1 "), std::string::npos) << c;
 }
 
