@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -40,24 +41,28 @@ class ProbeLoopTest : public SettingsDialogsTest {
   }
 
   // Answers every request the double holds, as a 4.70 controller would, until
-  // the loop has ended.
+  // the loop has ended. The bound is in time, not in rounds: on a loaded
+  // machine the preparation's waits take longer.
   void runLoop(std::function<void(QDialog&)> drive) {
     bool opened = false;
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [&opened, timer, drive] {
+    // Owned by this call, so that a loop which never opened its dialog leaves
+    // no timer behind to drive the next test's dialog.
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&opened, &timer, drive] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       if (!dialog || dialog->objectName() != QLatin1String("ProbeLibrary")) return;
-      timer->stop();
-      timer->deleteLater();
+      timer.stop();
       opened = true;
       drive(*dialog);
     });
-    timer->start();
+    timer.start();
     front->openProbes(nullptr);
     EXPECT_EQ(front->busy(), link.online);
     int answered = 0;  // the connection start's requests too
-    for (int i = 0; i < 500 && (front->busy() || !opened); ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while ((front->busy() || !opened) && clock.elapsed() < 30000) {
       while (answered < dbl.sentCount()) {
         const std::string c = dbl.command(answered);
         if (c == "_G")
@@ -72,6 +77,7 @@ class ProbeLoopTest : public SettingsDialogsTest {
       }
       QTest::qWait(10);
     }
+    timer.stop();
     EXPECT_TRUE(opened);
     EXPECT_FALSE(front->busy());
   }
