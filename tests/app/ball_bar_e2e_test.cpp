@@ -16,6 +16,7 @@
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -30,20 +31,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::fileBytes;
+using testsupport::waitFor;
 
 // Where a screenshot goes: CERT_SHOTS names a folder to keep them in.
 QString shotPath(const SettingsSandbox& sandbox, const QString& name) {

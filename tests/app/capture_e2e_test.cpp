@@ -14,6 +14,7 @@
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,20 +28,8 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testsupport::fileBytes;
+using testsupport::waitFor;
 
 class CaptureEndToEnd : public ::testing::Test {
  protected:

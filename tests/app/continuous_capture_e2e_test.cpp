@@ -11,6 +11,7 @@
 #include "link/request_engine.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 #include <QElapsedTimer>
 #include <cstdio>
@@ -21,15 +22,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using testsupport::waitFor;
 
 class ContinuousCaptureEndToEnd : public ::testing::Test {
  protected:

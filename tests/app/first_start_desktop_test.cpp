@@ -10,6 +10,7 @@
 #include "link/comm_library.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/desktop_main.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,15 +23,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using testsupport::waitFor;
 
 // The window manager's stacking order of the managed windows, bottom first.
 std::vector<WId> stackingOrder() {

@@ -16,18 +16,11 @@
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using testsupport::waitFor;
 
 TEST(DigitizeEndToEnd, ThreeStepJobDrivenByTheArmButtonsFillsTheHitList) {
   SettingsSandbox sandbox;

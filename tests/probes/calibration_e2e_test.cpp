@@ -23,20 +23,13 @@
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/scripted_responders.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
-using namespace probes::probes_box;
+using testsupport::waitFor;
 
-bool waitFor(const std::function<bool()>& condition, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
-}
+using namespace probes::probes_box;
 
 void shoot(QWidget& w, const QString& name) {
   const QString folder = testsupport::binDir() + QStringLiteral("/../screenshots");

@@ -1,6 +1,7 @@
 #include "tests/support/test_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 
 namespace testsupport {
@@ -18,6 +19,11 @@ QString dataPath(const QString& name) {
 }
 QString binDir() {
   return fromEnv("MORAVEL_BIN_DIR", "bin");
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 
 namespace testsupport {
 
@@ -11,6 +12,16 @@ bool waitUntil(const std::function<bool()>& condition, int ms) {
   while (!condition()) {
     if (timer.elapsed() > ms) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(20);
   }
   return true;
 }
