@@ -6,6 +6,7 @@
 
 #include "link/position_sample.h"
 #include "digitize/digitize_picture_widget.h"
+#include "platform/centre_window.h"
 #include "platform/help_request.h"
 #include "platform/message_box.h"
 #include "platform/run_dialog.h"
@@ -29,7 +30,7 @@ DigitizeDialog::DigitizeDialog(QWidget* owner, const DigitizeHost& host, Digitiz
       helpContext_(helpContext) {
   ui_->setupUi(this);
   // A host without an opener of its own gets the program's manual.
-  ui_->help->setEnabled(host_.showHelp || platform::helpAvailable());
+  ui_->help->setEnabled(host_.showHelp || (host_.programHelp && platform::helpAvailable()));
 
   connect(ui_->ok, &QPushButton::clicked, this, [this] {
     if (run_) apply(run_->ok());
@@ -38,7 +39,7 @@ DigitizeDialog::DigitizeDialog(QWidget* owner, const DigitizeHost& host, Digitiz
   connect(ui_->help, &QPushButton::clicked, this, [this] {
     if (host_.showHelp)
       host_.showHelp(this, helpContext_);
-    else
+    else if (host_.programHelp)
       platform::showHelp(this, helpContext_);
   });
   connect(ui_->deletePoint, &QPushButton::clicked, this, [this] {
@@ -66,7 +67,10 @@ DigitizeDialog::DigitizeDialog(QWidget* owner, const DigitizeHost& host, Digitiz
     finishWith(0);
     return;
   }
+  run_->text = host_.text;
   ui_->picture->setRun(run_.get());
+  ui_->picture->setStepPicture(host_.stepPicture);
+  ui_->picture->setMouseIcons(host_.mouseIcons);
   const DigitizeRun::Status status = run_->start();
   refresh();
   if (status != DigitizeRun::Status::Running) {
@@ -74,10 +78,7 @@ DigitizeDialog::DigitizeDialog(QWidget* owner, const DigitizeHost& host, Digitiz
     return;
   }
   ui_->cancel->setFocus();
-  if (host_.buttons != nullptr) {
-    pushButtonTarget(*host_.buttons, this);
-    registered_ = true;
-  }
+  joinButtonTargets();
 }
 
 DigitizeDialog::~DigitizeDialog() {
@@ -86,10 +87,30 @@ DigitizeDialog::~DigitizeDialog() {
   leaveButtonTargets();
 }
 
+void DigitizeDialog::joinButtonTargets() {
+  if (host_.registerTarget) {
+    host_.registerTarget(this, 0);
+    registered_ = true;
+  } else if (host_.buttons != nullptr) {
+    pushButtonTarget(*host_.buttons, this);
+    registered_ = true;
+  }
+}
+
 void DigitizeDialog::leaveButtonTargets() {
   if (!registered_) return;
   registered_ = false;
-  removeButtonTarget(*host_.buttons, this);
+  if (host_.registerTarget)
+    host_.registerTarget(this, 1);
+  else
+    removeButtonTarget(*host_.buttons, this);
+}
+
+void DigitizeDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Placed once: a dialog shown again keeps where the operator moved it.
+  if (host_.centreOnScreen && !placed_) platform::centreWindow(this);
+  placed_ = true;
 }
 
 void DigitizeDialog::onArmButtons(PositionSample& sample) {

@@ -37,6 +37,21 @@ struct DigitizeHost {
   // Opens the manual at a help topic; without it the program's manual
   // (platform::showHelp) is used, and without that Help stays greyed.
   std::function<void(QWidget* owner, int topic)> showHelp;
+  // Whether Help falls back to the program's manual when showHelp is empty.
+  bool programHelp = true;
+  // Joins (0) and leaves (1) the button targets in place of `buttons`, for a
+  // dialog run on behalf of a component that reaches the program this way.
+  std::function<void(QObject* window, int operation)> registerTarget;
+  // The overview and step texts by number, in place of the program's table
+  // (a calibration module's own texts). A null text shows nothing.
+  std::function<QString(int id)> text;
+  // The picture of a step, drawn in place of the program's bitmap; a null
+  // pixmap leaves the frame empty.
+  std::function<QPixmap(int step, QSize size)> stepPicture;
+  // Step icon places that answer the mouse.
+  int mouseIcons = 3;
+  // Opens centred on the screen instead of over the owner.
+  bool centreOnScreen = false;
 };
 
 class DigitizeDialog : public QDialog, public ButtonTarget {
@@ -57,6 +72,10 @@ class DigitizeDialog : public QDialog, public ButtonTarget {
   // Escape and the close box are Cancel: result 0.
   void reject() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ public:
   // The run (null when there was no memory for it).
   DigitizeRun* run() { return run_.get(); }
 
@@ -64,6 +83,7 @@ class DigitizeDialog : public QDialog, public ButtonTarget {
   void apply(DigitizeRun::Status status);
   void refresh();
   void finishWith(int result);
+  void joinButtonTargets();
   void leaveButtonTargets();
 
   std::unique_ptr<Ui::Digitize_Box> ui_;
@@ -72,6 +92,7 @@ class DigitizeDialog : public QDialog, public ButtonTarget {
   std::unique_ptr<DigitizeRun> run_;
   bool registered_ = false;
   bool ended_ = false;
+  bool placed_ = false;
   int shownPictureRevision_ = -1;
 };
 

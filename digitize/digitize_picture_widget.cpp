@@ -25,6 +25,11 @@ void DigitizePictureWidget::setRun(const DigitizeRun* run) {
   update();
 }
 
+void DigitizePictureWidget::setStepPicture(std::function<QPixmap(int step, QSize size)> source) {
+  stepPicture_ = std::move(source);
+  update();
+}
+
 QRect DigitizePictureWidget::iconRect(int step) const {
   const QPoint origin = contentsRect().topLeft();
   return QRect(origin + QPoint(kIconLeft + kIconPitch * step, kIconTop), kIconSize);
@@ -32,7 +37,7 @@ QRect DigitizePictureWidget::iconRect(int step) const {
 
 int DigitizePictureWidget::iconAt(const QPoint& pos) const {
   if (run_ == nullptr || !run_->setup().perStepKinds) return -1;
-  const int places = std::min(run_->setup().stepCount, kMouseIcons);
+  const int places = std::min(run_->setup().stepCount, mouseIcons_);
   for (int step = 0; step < places; ++step)
     if (iconRect(step).contains(pos)) return step;
   return -1;
@@ -52,7 +57,8 @@ void DigitizePictureWidget::paintEvent(QPaintEvent* event) {
                          inside.top() + (inside.height() - kPictureSize.height()) / 2, picture);
     return;
   }
-  const QPixmap picture = res::bitmap(setup.pictureId, kStepPictureSize);
+  const QPixmap picture = stepPicture_ ? stepPicture_(run_->state().currentStep, kStepPictureSize)
+                                       : res::bitmap(setup.pictureId, kStepPictureSize);
   if (!picture.isNull())
     painter.drawPixmap(inside.left() + (inside.width() - kStepPictureSize.width()) / 2,
                        inside.top() + kStepPictureTop, picture);

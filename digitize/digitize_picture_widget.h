@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QFrame>
+#include <QPixmap>
 #include <QRect>
+#include <functional>
 
 class DigitizeRun;
 
@@ -20,12 +22,16 @@ class DigitizePictureWidget : public QFrame {
   static constexpr int kIconPitch = 24;
   static constexpr int kIconLeft = 2;
   static constexpr int kIconTop = 2;
-  // Only the first icon places answer the mouse.
+  // Only the first icon places answer the mouse (unless set otherwise).
   static constexpr int kMouseIcons = 3;
 
   explicit DigitizePictureWidget(QWidget* parent = nullptr);
 
   void setRun(const DigitizeRun* run);
+  // Draws the current step's picture from here instead of the program's
+  // bitmap of the job (with per-step kinds); empty: the program's bitmap.
+  void setStepPicture(std::function<QPixmap(int step, QSize size)> source);
+  void setMouseIcons(int places) { mouseIcons_ = places; }
 
   // Where icon `step` (0-based) is drawn, in widget coordinates.
   QRect iconRect(int step) const;
@@ -45,4 +51,6 @@ class DigitizePictureWidget : public QFrame {
   void updateCursor(const QPoint& pos);
 
   const DigitizeRun* run_ = nullptr;
+  std::function<QPixmap(int step, QSize size)> stepPicture_;
+  int mouseIcons_ = kMouseIcons;
 };

@@ -92,6 +92,10 @@ class DigitizeRun {
   // The kind a step's icon shows.
   int kindOfStep(int step) const;
 
+  // The overview and step texts by number; empty: the program's table. The
+  // button hints and the default OK caption always come from the program.
+  std::function<QString(int id)> text;
+
   // Replaces the list's append (tests of the out-of-memory path).
   std::function<HitRecord*(HitList&, const HitSample&, uint32_t)> appendHitFn = appendHit;
 

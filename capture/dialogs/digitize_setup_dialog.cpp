@@ -155,7 +155,9 @@ void DigitizeSetupDialog::refreshFromShared() {
 void DigitizeSetupDialog::digitizeStart() {
   if (!host_.buttons) return;
   DigitizeSetup setup = guidedJob(199, 73, 142, 1);
-  DigitizeHost digitizeHost{host_.buttons, host_.showHelp};
+  DigitizeHost digitizeHost;
+  digitizeHost.buttons = host_.buttons;
+  digitizeHost.showHelp = host_.showHelp;
   // The run's hits are its own and go with it, whatever its result.
   const DigitizeOutcome run = runDigitizeJob(this, digitizeHost, setup, kHelpTopic);
   if (run.result != 1 || run.hits.empty()) return;
@@ -193,7 +195,9 @@ void DigitizeSetupDialog::defineUserPlane() {
   DigitizeSetup setup = guidedJob(200, 69, 143, 3);
   setup.allowStepping = true;
   setup.allowDelete = true;
-  DigitizeHost digitizeHost{host_.buttons, host_.showHelp};
+  DigitizeHost digitizeHost;
+  digitizeHost.buttons = host_.buttons;
+  digitizeHost.showHelp = host_.showHelp;
   const DigitizeOutcome run = runDigitizeJob(this, digitizeHost, setup, kHelpTopic);
   if (run.result != 1 || run.hits.empty()) return;
   CoordSystem plane;
