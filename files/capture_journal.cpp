@@ -102,6 +102,17 @@ std::optional<JournalContents> readJournal(const QString& path) {
   return out;
 }
 
+bool isCutJournalHeader(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  // The header is a few short lines; a longer file is not a cut header.
+  const QByteArray bytes = file.read(4096);
+  if (!file.atEnd()) return false;
+  const QByteArray magicLine = kMagic + '\n';
+  if (bytes.size() < magicLine.size()) return magicLine.startsWith(bytes);
+  return bytes.startsWith(magicLine) && !bytes.contains('\n' + kTextMark + '\n');
+}
+
 CaptureJournal::~CaptureJournal() {
   closeFile();
 }

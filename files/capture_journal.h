@@ -40,6 +40,10 @@ struct JournalContents {
 // Reads a journal; nothing when there is none or it is not one of ours.
 std::optional<JournalContents> readJournal(const QString& path);
 
+// True for a journal cut while its header was being written (a kill between
+// creating the file and its first flush): it cannot hold a point yet.
+bool isCutJournalHeader(const QString& path);
+
 class CaptureJournal {
  public:
   CaptureJournal() = default;

@@ -126,7 +126,11 @@ bool DataFile::offerJournalRestore() {
   if (!journal_.enabled() || !buffer) return false;
   const QString path = journalPathFor(state_.dataFileName);
   const std::optional<JournalContents> contents = readJournal(path);
-  if (!contents) return false;
+  if (!contents) {
+    // Killed before its header was flushed: nothing was captured under it.
+    if (isCutJournalHeader(path)) QFile::remove(path);
+    return false;
+  }
   if (contents->text.isEmpty()) {
     // Only the header: nothing was captured under it.
     QFile::remove(path);

@@ -193,4 +193,29 @@ TEST(CaptureJournal, UntitledSessionIsOfferedAtStartAndContinues) {
   platform::setProgramFolderForTests(QString());
 }
 
+// A journal cut while its header was written holds no point: Open removes it
+// without a question. Anything else at the journal's path is never deleted.
+TEST(CaptureJournal, HeaderCutByAKillIsRemovedOtherFilesStay) {
+  const struct {
+    QByteArray bytes;
+    bool removed;
+  } cases[] = {
+      {"", true},
+      {"MORAVEL CAPT", true},
+      {"MORAVEL CAPTURE JOURNAL 1\nFILE /x/PART.VRN\nUNIT m", true},
+      {"not a journal\n", false},
+      {"MORAVEL CAPTURE JOURNALS\n", false},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    const QString path = headerOnlyFile(dir);
+    writeBytes(files::journalPathFor(path), c.bytes);
+    Answers answers(platform::IDYES);
+    Session session;
+    ASSERT_TRUE(session.file.openDataFile(path));
+    EXPECT_TRUE(answers.texts.empty()) << c.bytes.constData();
+    EXPECT_EQ(QFile::exists(files::journalPathFor(path)), !c.removed) << c.bytes.constData();
+  }
+}
+
 }  // namespace
