@@ -189,12 +189,18 @@ void Controller::applyEvent(const ScenarioEvent& e) {
     }
     case EventKind::Drop:
       dropCount_ = e.n;
+      dropFilter_ = e.text;
       break;
     case EventKind::Garble:
       garbleCount_ = e.n;
+      garbleFilter_ = e.text;
       break;
     case EventKind::Delay:
       delayMs_ = static_cast<int>(v[0]);
+      break;
+    case EventKind::Late:
+      lateMs_ = static_cast<int>(v[0]);
+      lateFilter_ = e.text;
       break;
     case EventKind::Unplug:
       plugged_ = false;
@@ -544,10 +550,12 @@ bool Controller::plugged() const {
 void Controller::dropReplies(int n) {
   std::lock_guard lock(mutex_);
   dropCount_ = std::max(0, n);
+  dropFilter_.clear();
 }
 void Controller::garbleReplies(int n) {
   std::lock_guard lock(mutex_);
   garbleCount_ = std::max(0, n);
+  garbleFilter_.clear();
 }
 void Controller::setReplyDelay(int ms) {
   std::lock_guard lock(mutex_);
@@ -763,14 +771,19 @@ Reply Controller::finish(std::string text) {
     reply.send = false;
     return reply;
   }
-  if (dropCount_ > 0) {
+  auto meant = [this](const std::string& filter) { return startsWith(lastCommand_, filter); };
+  if (dropCount_ > 0 && meant(dropFilter_)) {
     --dropCount_;
     reply.send = false;
     return reply;
   }
-  if (garbleCount_ > 0) {
+  if (garbleCount_ > 0 && meant(garbleFilter_)) {
     --garbleCount_;
     text = garbled(std::move(text));
+  }
+  if (lateMs_ >= 0 && meant(lateFilter_)) {
+    reply.delayMs += lateMs_;
+    lateMs_ = -1;
   }
   reply.text = std::move(text);
   ++replies_;

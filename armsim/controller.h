@@ -224,6 +224,10 @@ class Controller {
   int dropCount_ = 0;
   int garbleCount_ = 0;
   int delayMs_ = 0;
+  // Commands whose replies the drops, garbles and the late reply are meant for
+  // (a prefix; empty: any command).
+  std::string dropFilter_, garbleFilter_, lateFilter_;
+  int lateMs_ = -1;  // the next matching reply comes this much later (-1: none)
 
   Scenario scenario_;
   size_t scenarioNext_ = 0;

@@ -155,9 +155,29 @@ bool parseLine(const std::vector<std::string>& w, ScenarioEvent* event, std::str
     event->v[0] = sub;
     return true;
   }
-  if (action == "drop" || action == "garble") {
-    event->kind = action == "drop" ? EventKind::Drop : EventKind::Garble;
-    return wantCount(1) && count(0);
+  if (action == "drop" || action == "garble" || action == "late") {
+    // An optional last word names the command whose replies are meant
+    // ("_Y1": only replies to commands that start with it).
+    event->kind = action == "drop"     ? EventKind::Drop
+                  : action == "garble" ? EventKind::Garble
+                                       : EventKind::Late;
+    if (argc < 1 || argc > 2) {
+      *why = "expected \"" + action + (action == "late" ? " MS" : " N") + " [COMMAND]\"";
+      return false;
+    }
+    if (argc == 2) {
+      if (args(1).front() != '_') {
+        *why = "a command starts with \"_\": \"" + args(1) + "\"";
+        return false;
+      }
+      event->text = args(1);
+    }
+    if (event->kind != EventKind::Late) return count(0);
+    if (!toNumber(args(0), &event->v[0]) || event->v[0] < 0 || event->v[0] > INT_MAX) {
+      *why = "bad delay \"" + args(0) + "\"";
+      return false;
+    }
+    return true;
   }
   if (action == "unplug" || action == "plug") {
     event->kind = action == "unplug" ? EventKind::Unplug : EventKind::Plug;

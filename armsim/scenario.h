@@ -3,7 +3,8 @@
 //   at T pose X Y Z A B C        at T move X Y Z A B C over S
 //   at T press|release front|back|both        at T click front|back
 //   at T temperature DEGC        at T fault CODE [SUBCODE]
-//   at T drop N | garble N | delay MS         at T unplug | plug
+//   at T drop N [CMD] | garble N [CMD]         at T unplug | plug
+//   at T delay MS | late MS [CMD]
 //   at T socket X Y Z            at T version V | serial TEXT
 //   at T units inch|mm           at T tip N X Y Z ERROR | active N
 //   at T caldate TEXT            at T axes 6|7 | joint7 DEG
@@ -31,6 +32,7 @@ enum class EventKind {
   Drop,
   Garble,
   Delay,
+  Late,
   Unplug,
   Plug,
   Socket,
@@ -51,7 +53,7 @@ struct ScenarioEvent {
   EventKind kind = EventKind::Pose;
   double v[7] = {0, 0, 0, 0, 0, 0, 0};  // numbers in the order of the line
   int n = 0;                            // integer argument (buttons, counts, codes)
-  std::string text;                     // serial number, calibration date
+  std::string text;                     // serial number, calibration date, command filter
   int line = 0;                         // line number in the file
 };
 

@@ -23,12 +23,7 @@ TEST(FaultSoak, EveryClickedPointIsSavedOnce) {
     ASSERT_TRUE(result.started);
     ASSERT_TRUE(result.saved);
     EXPECT_GT(result.drops + result.garbles, 0);
-    // Known open fault: at 9600 baud with a fault raised around the presses,
-    // one click can still fall inside the fault's box and be lost (seen on an
-    // idle machine: click 11, FRONT at 26.4 s). It stays visible here and in
-    // bench_fault_soak, which prints every loss, until it is mended.
-    const int knownLoss = plan.unplug ? 1 : 0;
-    EXPECT_LE(result.missing, knownLoss) << result.detail.toStdString();
+    EXPECT_EQ(result.missing, 0) << result.detail.toStdString();
     EXPECT_EQ(result.duplicates, 0);
     EXPECT_EQ(result.extra, 0);
     EXPECT_TRUE(result.onlineAtEnd);

@@ -64,6 +64,9 @@ TEST(Scenario, BadLinesNameTheirLineNumber) {
       {"at 1 fault 3 1e10\n", "line 1: bad subcode \"1e10\""},
       {"at 1 tip 1e10 0 0 4 0\n", "line 1: tip number must be 0 to 3"},
       {"at 1 version 1e300\n", "line 1: version must be 0 to 99.99"},
+      {"at 1 drop 1 Y1\n", "line 1: a command starts with \"_\": \"Y1\""},
+      {"at 1 late\n", "line 1: expected \"late MS [COMMAND]\""},
+      {"at 1 late -5 _P\n", "line 1: bad delay \"-5\""},
   };
   for (const auto& c : cases) {
     Scenario s;
@@ -104,6 +107,24 @@ TEST(Scenario, PlaysFromTheFirstCommand) {
   EXPECT_TRUE(c.handleCommand("_P", t0 + 5.2).send);
   c.advance(t0 + 6);
   EXPECT_DOUBLE_EQ(c.version(), 4.60);
+}
+
+// Drops, garbles and a late reply aimed at one command leave the replies of
+// every other command alone.
+TEST(Scenario, LineTroublesMeantForOneCommand) {
+  Controller c;
+  c.loadScenario(parsed("at 1 drop 1 _Y1\nat 2 garble 1 _G\nat 3 late 200 _P\n"));
+  const double t0 = 10.0;
+  c.handleCommand("_P", t0);
+  EXPECT_TRUE(c.handleCommand("_P", t0 + 1.1).send);
+  EXPECT_FALSE(c.handleCommand("_Y1", t0 + 1.2).send);
+  EXPECT_TRUE(c.handleCommand("_Y1", t0 + 1.3).send);
+  int s = 0;
+  EXPECT_EQ(std::sscanf(c.handleCommand("_P", t0 + 2.1).text.c_str(), "%d", &s), 1);
+  EXPECT_EQ(std::sscanf(c.handleCommand("_G STATS", t0 + 2.2).text.c_str(), "%d", &s), 0);
+  EXPECT_EQ(c.handleCommand("_Y1", t0 + 3.1).delayMs, 0);
+  EXPECT_EQ(c.handleCommand("_P", t0 + 3.2).delayMs, 200);
+  EXPECT_EQ(c.handleCommand("_P", t0 + 3.3).delayMs, 0);  // the next one alone
 }
 
 }  // namespace

@@ -185,6 +185,9 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   EXPECT_EQ(dbl.commands(first), "_Y1");
   EXPECT_EQ(dbl.sent(first).replyLength, 64u);
   EXPECT_EQ(dbl.sent(first).retries, 3u);  // a dropped reply is sent again, not asked about
+  // It waits as long as its reply takes on the line, not a fixed second.
+  const uint32_t baud = uint32_t(settings.user.baud);
+  EXPECT_EQ(dbl.sent(first).timeoutMs, 64u * 8000u / baud + uint32_t(settings.user.linkTimeBase));
   EXPECT_FALSE(faultLog.faultPending.isSet());
   engine->onLinkTimer();  // nothing more while the collection runs
   EXPECT_EQ(dbl.sentCount(), first + 1);

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QDynamicPropertyChangeEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "armsim/controller.h"
 #include "armsim/pty_server.h"
+#include "comm/kelmcomm_api.h"
 #include "config/settings_file.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -25,7 +28,11 @@ using testsupport::waitUntil;
 class Window : public testsupport::EngineWindow {
  public:
   std::vector<QString> titles;
+  // Called with each completion's command before the engine takes it.
+  std::function<void(const char* command)> completed;
   bool event(QEvent* e) override {
+    if (completed && e->type() == CommNotifyEvent::kType)
+      completed(static_cast<CommNotifyEvent*>(e)->record()->command);
     if (e->type() == QEvent::DynamicPropertyChange &&
         static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName() == "windowTitle") {
       const QString title = property("windowTitle").toString();
@@ -155,6 +162,29 @@ TEST_F(LinkE2eTest, FaultOnAVersion470ControllerWritesOneLogEntry) {
   EXPECT_TRUE(entry.contains(", VERSION: 4.70\r\n")) << entry.toStdString();
   EXPECT_TRUE(entry.contains("ERROR: 1003c ")) << entry.toStdString();
   EXPECT_TRUE(link.online);
+}
+
+// A fault-log reply lost beside the polling costs the polling no more than a
+// position reply's time-out: the line serves one request at a time, so a
+// longer wait for it would hide a press of the buttons.
+TEST_F(LinkE2eTest, ALostFaultLogReplyHoldsThePollingNoLongerThanALostPosition) {
+  start("at 0 version 4.70\nat 1 drop 1 _Y1\nat 1 fault 15\n", platform::IDOK);
+  const QString logPath = folder.filePath(QStringLiteral("error.fev"));
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> at;  // when each position reply came
+  window.completed = [&](const char* command) {
+    if (std::string(command) == "_P") at.push_back(clock.elapsed());
+  };
+  ASSERT_TRUE(waitUntil([&] { return QFile(logPath).size() > 0; }, 12000));
+  waitUntil([] { return false; }, 300);
+  window.completed = nullptr;
+  ASSERT_GE(at.size(), 10u);
+  qint64 longest = 0;
+  for (std::size_t k = 1; k < at.size(); ++k) longest = std::max(longest, at[k] - at[k - 1]);
+  EXPECT_LT(longest, 400) << "polling held up for " << longest << " ms";
+  EXPECT_TRUE(link.online);
+  ASSERT_EQ(boxes.size(), 1u);  // the warning, and no time-out question
 }
 
 }  // namespace
