@@ -11,7 +11,7 @@
 #include "cert/report.h"
 #include "files/data_file.h"
 #include "files/print_data_file.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
@@ -26,7 +26,7 @@ constexpr int kLengthGroup = 3;
 }  // namespace
 
 CertificationRunner::CertificationRunner(AppState& state, files::DataFile& dataFile,
-                                         RequestEngine& engine, MainWindow& window)
+                                         ArmLink& engine, MainWindow& window)
     : state_(state), dataFile_(dataFile), engine_(engine), window_(window) {}
 
 CertificationRunner::~CertificationRunner() = default;
@@ -124,10 +124,10 @@ void CertificationRunner::appendTestReport() {
 bool CertificationRunner::printBuffer() {
   BufferWindow* buffer = window_.bufferWindow();
   if (!buffer || !buffer->bufferText()) return false;
-  const bool wasOnline = engine_.releaseArm();
+  const bool wasOnline = engine_.session().releaseArm();
   const bool printed =
       files::printBufferText(state_.printer, *buffer->bufferText(), state_.dataBuffer.dataFileName);
-  engine_.retakeArm(wasOnline);
+  engine_.session().retakeArm(wasOnline);
   return printed;
 }
 

@@ -10,7 +10,7 @@
 
 struct AppState;
 class MainWindow;
-class RequestEngine;
+class ArmLink;
 
 namespace files {
 class DataFile;
@@ -18,7 +18,7 @@ class DataFile;
 
 class CertificationRunner : public BufferTest, public cert::BallBarHost {
  public:
-  CertificationRunner(AppState& state, files::DataFile& dataFile, RequestEngine& engine,
+  CertificationRunner(AppState& state, files::DataFile& dataFile, ArmLink& engine,
                       MainWindow& window);
   ~CertificationRunner() override;
 
@@ -51,7 +51,7 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
 
   AppState& state_;
   files::DataFile& dataFile_;
-  RequestEngine& engine_;
+  ArmLink& engine_;
   MainWindow& window_;
   CollectionMode savedCollection_ = CollectionMode::singlePoint;
   std::unique_ptr<cert::BallBarTest> ballBar_;

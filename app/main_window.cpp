@@ -21,7 +21,7 @@
 #include "files/print_data_file.h"
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "platform/modal_scope.h"
 #include "platform/run_dialog.h"
@@ -61,13 +61,13 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
     : QMainWindow(parent),
       state_(state),
       library_(library),
-      engine_(std::make_unique<RequestEngine>(library, state.settings, state.link, state.sample,
-                                              state.units, state.faultLog)),
-      ballBarPolling_(*engine_),
-      stepGaugePolling_(*engine_),
-      sphereToSpherePolling_(*engine_),
+      armLink_(std::make_unique<ArmLink>(library, state.settings, state.link, state.sample,
+                                         state.units, state.faultLog)),
+      ballBarPolling_(armLink_->polling()),
+      stepGaugePolling_(armLink_->polling()),
+      sphereToSpherePolling_(armLink_->polling()),
       dataFile_(state.dataBuffer, state.settings, *this),
-      certification_(std::make_unique<CertificationRunner>(state, dataFile_, *engine_, *this)) {
+      certification_(std::make_unique<CertificationRunner>(state, dataFile_, *armLink_, *this)) {
   setWindowTitle(QStringLiteral("Main Window"));
   setWindowIcon(res::programIcon());
   // Boxes without an owner are the main window's; they block the program's
@@ -86,11 +86,11 @@ MainWindow::MainWindow(AppState& state, CommLibrary& library, QWidget* parent)
   probes_ = std::make_unique<probes::ProbeFrontEnd>(
       probes::ProbeContext{state_.settings,
                            state_.link,
-                           *engine_,
+                           *armLink_,
                            state_.buttons,
                            [this] {
                              config::SettingsApplyContext context{
-                                 state_.settings, state_.link,    *engine_,
+                                 state_.settings, state_.link,    *armLink_,
                                  state_.units,    state_.capture, state_.dataBuffer,
                                  &dataFile_,      this,           {}};
                              context.remakeBufferFont = [this](int, int) {
@@ -121,7 +121,7 @@ void MainWindow::create() {
   // 3. The saved rectangle.
   placeFromSettings();
 
-  LinkHooks& hooks = engine_->hooks();
+  LinkHooks& hooks = armLink_->hooks();
   hooks.dataFileName = [this] { return state_.dataBuffer.dataFileName; };
   hooks.dispatchButtons = [this] {
     // Dispatched after every good reply: a position command's marks a fresh position.
@@ -139,10 +139,10 @@ void MainWindow::create() {
   hooks.repaintBuffer = [this] {
     if (buffer_) buffer_->update();
   };
-  engine_->setWindow(this, this);
+  armLink_->setWindow(this, this);
   // Every Help button opens the manual from now on.
-  help_ = std::make_unique<diag::ManualHelp>(*engine_, state_.link);
-  PositionTasks& tasks = engine_->tasks();
+  help_ = std::make_unique<diag::ManualHelp>(*armLink_, state_.link);
+  PositionTasks& tasks = armLink_->polling().tasks();
   // Stream and locked-plane collection; the writer hands its batches back to
   // this window, whose queued call puts them into the buffer.
   continuous_ = std::make_unique<capture::ContinuousCapture>(dataFile_, *this, [this] {
@@ -151,12 +151,12 @@ void MainWindow::create() {
   });
   const auto bufferExists = [this] { return buffer_ && !buffer_->isDestroyed(); };
   using capture::ContinuousTask;
-  streamTask_ =
-      std::make_unique<ContinuousTask>(ContinuousTask::Kind::stream, *continuous_, state_.settings,
-                                       state_.sample, state_.buttons, *engine_, bufferExists);
-  lockedPlaneTask_ = std::make_unique<ContinuousTask>(ContinuousTask::Kind::lockedPlane,
-                                                      *continuous_, state_.settings, state_.sample,
-                                                      state_.buttons, *engine_, bufferExists);
+  streamTask_ = std::make_unique<ContinuousTask>(ContinuousTask::Kind::stream, *continuous_,
+                                                 state_.settings, state_.sample, state_.buttons,
+                                                 armLink_->polling(), bufferExists);
+  lockedPlaneTask_ = std::make_unique<ContinuousTask>(
+      ContinuousTask::Kind::lockedPlane, *continuous_, state_.settings, state_.sample,
+      state_.buttons, armLink_->polling(), bufferExists);
   tasks.add(TaskSlot::stream, streamTask_.get());
   tasks.add(TaskSlot::lockedPlane, lockedPlaneTask_.get());
   hooks.lengthsConverted = [this](bool toMillimetres) {
@@ -173,10 +173,10 @@ void MainWindow::create() {
   // 5. The buffer window with its header line and the Next Index field.
   dataFile_.newDataFile();
   // 7. Control of the arm.
-  if (engine_->requestControl() == 0) engine_->updateTitle();
+  if (armLink_->session().requestControl() == 0) armLink_->session().updateTitle();
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
           [this](Qt::ApplicationState appState) {
-            engine_->onActivateApp(appState == Qt::ApplicationActive);
+            armLink_->session().onActivateApp(appState == Qt::ApplicationActive);
           });
   updateMenuState();
 }
@@ -212,21 +212,21 @@ void MainWindow::registerCommands() {
   row(MenuCommand::translate, [this] { translateCommand(); });
   row(MenuCommand::print, [this] { printCommand(); });
   row(MenuCommand::printSetup, [this] {
-    const bool wasOnline = engine_->releaseArm();
+    const bool wasOnline = armLink_->session().releaseArm();
     files::printSetup(state_.printer);
-    engine_->retakeArm(wasOnline);
+    armLink_->session().retakeArm(wasOnline);
   });
   row(MenuCommand::exit, [this] { close(); });
   row(MenuCommand::configuration, [this] { configurationCommand(); });
   row(MenuCommand::probes, [this] { probes_->openProbes(this); });
-  row(MenuCommand::commSettings, [this] { engine_->openCommSettings(); });
-  row(MenuCommand::connect, [this] { engine_->connectNow(); });
+  row(MenuCommand::commSettings, [this] { armLink_->session().openCommSettings(); });
+  row(MenuCommand::connect, [this] { armLink_->session().connectNow(); });
   row(MenuCommand::about,
       [this] { config::runAboutBox(this, state_.settings, state_.link.online, library_); });
   row(MenuCommand::closeCommsOutOfFocus, [this] {
     state_.settings.user.closeCommsOutOfFocus = !state_.settings.user.closeCommsOutOfFocus;
   });
-  row(MenuCommand::resetController, [this] { engine_->resetController(); });
+  row(MenuCommand::resetController, [this] { armLink_->session().resetController(); });
   row(MenuCommand::simulatorPanel,
       [this] { library_.showSimulatorPanel(state_.settings.user.port); });
   row(MenuCommand::readoutOn, [this] {
@@ -254,7 +254,7 @@ void MainWindow::registerCommands() {
   row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,
-                               engine_->tasks(), *engine_});
+                               armLink_->polling().tasks(), armLink_->polling()});
   });
   row(MenuCommand::threePoint, [this] { alignThreePoint(alignmentHost(), this); });
   row(MenuCommand::datumPoint, [this] { alignDatumPoint(alignmentHost(), this); });
@@ -268,16 +268,16 @@ void MainWindow::registerCommands() {
   row(MenuCommand::measureSphere, [this] { measureSphere(featureHost(), this); });
   row(MenuCommand::measureDistance, [this] { measureDistance(featureHost(), this); });
   row(MenuCommand::terminal, [this] {
-    diag::TerminalDialog terminal(*engine_, state_.link, this);
+    diag::TerminalDialog terminal(*armLink_, state_.link, this);
     platform::runDialog(terminal);
   });
   row(MenuCommand::diagnosticDisplay,
-      [this] { diag::runDiagnosticDisplay(this, *engine_, state_.link, state_.settings); });
+      [this] { diag::runDiagnosticDisplay(this, *armLink_, state_.link, state_.settings); });
   row(MenuCommand::temperature, [this] {
     // One monitor at a time; it closes itself.
     if (temperature_) return;
     temperature_ =
-        new diag::TemperatureMonitor(*engine_, state_.link, state_.sample.temperature, this);
+        new diag::TemperatureMonitor(*armLink_, state_.link, state_.sample.temperature, this);
     temperature_->show();
   });
   row(MenuCommand::helpContents, [this] { help_->showHelpTopic(this, 1000); });
@@ -286,7 +286,7 @@ void MainWindow::registerCommands() {
 
 AlignmentHost MainWindow::alignmentHost() {
   AlignmentHost host;
-  host.engine = engine_.get();
+  host.engine = armLink_.get();
   host.settings = &state_.settings;
   host.link = &state_.link;
   host.buttons = &state_.buttons;
@@ -368,7 +368,7 @@ void MainWindow::openCommand() {
     if (!buffer_) dataFile_.newDataFile();
     return;
   }
-  engine_->updateTitle();
+  armLink_->session().updateTitle();
   if (buffer_) {
     buffer_->update();
     buffer_->setNextIndex(state_.dataBuffer.lastPointIndex + 1);
@@ -380,7 +380,7 @@ void MainWindow::setProbeLibrary(ProbeLibraryLink* library) {
 }
 
 void MainWindow::configurationCommand() {
-  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+  config::SettingsApplyContext context{state_.settings, state_.link,    *armLink_,
                                        state_.units,    state_.capture, state_.dataBuffer,
                                        &dataFile_,      this,           {}};
   context.remakeBufferFont = [this](int, int) {
@@ -393,7 +393,7 @@ void MainWindow::useUnits(bool millimetres) {
   SettingsRecord working = state_.settings;
   working.controller.unitLabel = std::string_view(millimetres ? "mm" : "\" ");
   working.controller.unitFactor = millimetres ? 25.4 : 1.0;
-  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+  config::SettingsApplyContext context{state_.settings, state_.link,    *armLink_,
                                        state_.units,    state_.capture, state_.dataBuffer,
                                        &dataFile_,      this,           {}};
   context.remakeBufferFont = [this](int, int) {
@@ -404,17 +404,17 @@ void MainWindow::useUnits(bool millimetres) {
 
 void MainWindow::translateCommand() {
   if (!dataFile_.confirmSaveChanges()) return;
-  const bool wasOnline = engine_->releaseArm();
+  const bool wasOnline = armLink_->session().releaseArm();
   files::runTranslateDialog(this, state_.settings, state_.dataBuffer.dataFileName);
-  engine_->retakeArm(wasOnline);
+  armLink_->session().retakeArm(wasOnline);
 }
 
 void MainWindow::printCommand() {
-  const bool wasOnline = engine_->releaseArm();
+  const bool wasOnline = armLink_->session().releaseArm();
   files::printDataFile(state_.printer, state_.settings, state_.dataBuffer.dataFileName,
                        buffer_ ? buffer_->bufferText() : nullptr,
                        buffer_ ? buffer_->editControl() : nullptr);
-  engine_->retakeArm(wasOnline);
+  armLink_->session().retakeArm(wasOnline);
 }
 
 void MainWindow::openCommandLineFile(const QString& path) {
@@ -476,7 +476,7 @@ void MainWindow::continuousCollectionCommand(CollectionMode mode) {
 }
 
 void MainWindow::digitizeSetupCommand() {
-  config::SettingsApplyContext context{state_.settings, state_.link,    *engine_,
+  config::SettingsApplyContext context{state_.settings, state_.link,    *armLink_,
                                        state_.units,    state_.capture, state_.dataBuffer,
                                        &dataFile_,      this,           {}};
   context.remakeBufferFont = [this](int, int) {
@@ -589,16 +589,16 @@ bool MainWindow::closeBufferWindow() {
 
 files::BufferText* MainWindow::createBufferWindow() {
   if (buffer_) return nullptr;
-  auto* buffer = new BufferWindow(state_, dataFile_, *engine_, this);
+  auto* buffer = new BufferWindow(state_, dataFile_, armLink_->polling(), this);
   buffer_ = buffer;
   capture::SinglePointCapture* singlePoint = &buffer->singlePoint();
-  engine_->tasks().add(TaskSlot::singlePoint, singlePoint);
+  armLink_->polling().tasks().add(TaskSlot::singlePoint, singlePoint);
   connect(buffer, &BufferWindow::translateRequested, this,
           [this] { runCommand(MenuCommand::translate); });
   continuous_->resetPasses();
   continuous_->startWriter();
   connect(buffer, &BufferWindow::bufferDestroyed, this, [this, buffer, singlePoint] {
-    engine_->tasks().remove(TaskSlot::singlePoint, singlePoint);
+    armLink_->polling().tasks().remove(TaskSlot::singlePoint, singlePoint);
     // The writer stops (and is joined) before the window's controls go.
     continuous_->stopWriter();
     if (buffer_ == buffer) buffer_ = nullptr;
@@ -616,7 +616,7 @@ void MainWindow::setBufferCaption(const QString& caption) {
 }
 
 void MainWindow::refreshTitle() {
-  engine_->updateTitle();
+  armLink_->session().updateTitle();
 }
 
 void MainWindow::setNextIndexField(uint32_t value) {
@@ -752,7 +752,7 @@ void MainWindow::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;
   // 1. The link timer stops and the library goes (do-nothing functions first).
-  engine_->shutdown();
+  armLink_->session().shutdown();
   // 2. A maximised or minimised window keeps the previous file.
   if (!isMaximized() && !isMinimized()) {
     // The frame's corner and the client area's size, as placement reads them.
@@ -765,7 +765,7 @@ void MainWindow::destroyWindow() {
 }
 
 bool MainWindow::event(QEvent* event) {
-  if (engine_ && engine_->handleEvent(event)) return true;
+  if (armLink_ && armLink_->handleEvent(event)) return true;
   return QMainWindow::event(event);
 }
 

@@ -23,7 +23,7 @@ class CertificationRunner;
 class CommLibrary;
 class ProbeLibraryLink;
 class ReadoutWindow;
-class RequestEngine;
+class ArmLink;
 namespace diag {
 class ManualHelp;
 class TemperatureMonitor;
@@ -40,7 +40,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   ~MainWindow() override;
 
   AppState& state() { return state_; }
-  RequestEngine& engine() { return *engine_; }
+  ArmLink& armLink() { return *armLink_; }
   diag::ManualHelp& manualHelp() { return *help_; }
   files::DataFile& dataFile() { return dataFile_; }
   BufferWindow* bufferWindow() const { return buffer_; }
@@ -134,7 +134,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
 
   AppState& state_;
   CommLibrary& library_;
-  std::unique_ptr<RequestEngine> engine_;
+  std::unique_ptr<ArmLink> armLink_;
   std::unique_ptr<diag::ManualHelp> help_;
   QPointer<diag::TemperatureMonitor> temperature_;  // the one monitor while it is open
   std::unique_ptr<probes::ProbeFrontEnd> probes_;

@@ -10,7 +10,7 @@
 #include "config/settings_record.h"
 #include "link/command_set.h"
 #include "link/link_state.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
 #include "platform/help_request.h"
@@ -31,7 +31,7 @@ constexpr int kOpeningWaitMs = 500;
 constexpr int kClosingWaitMs = 1500;
 }  // namespace
 
-DiagnosticDisplay::DiagnosticDisplay(RequestEngine& engine, LinkState& link,
+DiagnosticDisplay::DiagnosticDisplay(ArmLink& engine, LinkState& link,
                                      const SettingsRecord& settings, QWidget* owner)
     : QDialog(owner),
       engine_(engine),
@@ -50,9 +50,9 @@ DiagnosticDisplay::DiagnosticDisplay(RequestEngine& engine, LinkState& link,
 
   // From now on the display's samples are the polling chain: the position
   // request in flight, if any, arms the first of them with its reply.
-  engine_.tasks().add(TaskSlot::diagnosticDisplay, this);
+  engine_.polling().tasks().add(TaskSlot::diagnosticDisplay, this);
   holdWaitCursor(kOpeningWaitMs);
-  engine_.pollNext(engine_.window());
+  engine_.polling().pollNext(engine_.window());
 }
 
 DiagnosticDisplay::~DiagnosticDisplay() {
@@ -61,13 +61,13 @@ DiagnosticDisplay::~DiagnosticDisplay() {
 
 PositionRequest DiagnosticDisplay::positionRequest(TriggerMode) {
   QPointer<DiagnosticDisplay> self(this);
-  RequestEngine* engine = &engine_;
+  ArmLink* engine = &engine_;
   // The reply of a closed display still carries the chain on, for whoever
   // polls next.
   const auto handler = [self, engine](bool probe) -> ReplyHandler {
     return [self, engine, probe](CompletedRequest& done) {
       if (!self) {
-        engine->pollNext(engine->window());
+        engine->polling().pollNext(engine->window());
         return 0;
       }
       return probe ? self->onKindReply(done.reply()) : self->onSampleReply(done.reply());
@@ -92,14 +92,14 @@ int DiagnosticDisplay::onKindReply(std::string_view reply) {
     ui_->ang7->setEnabled(true);
     ui_->ang7Label->setEnabled(true);
   }
-  engine_.pollNext(engine_.window());
+  engine_.polling().pollNext(engine_.window());
   return 0;
 }
 
 int DiagnosticDisplay::onSampleReply(std::string_view reply) {
   // The next sample first, as every position reply does; a reply that does
   // not parse is simply asked for again.
-  engine_.pollNext(engine_.window());
+  engine_.polling().pollNext(engine_.window());
   if (const auto sample = parseDiagnosticSample(reply, kind_)) show(*sample);
   return 0;
 }
@@ -132,26 +132,26 @@ void DiagnosticDisplay::holdWaitCursor(int ms) {
 void DiagnosticDisplay::finishPolling() {
   if (finished_) return;
   finished_ = true;
-  engine_.tasks().remove(TaskSlot::diagnosticDisplay, this);
+  engine_.polling().tasks().remove(TaskSlot::diagnosticDisplay, this);
 }
 
 void DiagnosticDisplay::done(int result) {
   finishPolling();
   // The controller leaves its diagnostic mode; normal polling starts again.
-  engine_.sendRequest(engine_.window(), cmd::idle, nullptr);
+  engine_.requests().sendRequest(engine_.window(), cmd::idle, nullptr);
   holdWaitCursor(kClosingWaitMs);
   link_.modalTaskActive = false;
-  engine_.pollNext(engine_.window());
+  engine_.polling().pollNext(engine_.window());
   QDialog::done(result);
 }
 
 void DiagnosticDisplay::help() {
-  engine_.sendRequest(engine_.window(), cmd::idle, nullptr);
+  engine_.requests().sendRequest(engine_.window(), cmd::idle, nullptr);
   holdWaitCursor(kClosingWaitMs);
   platform::showHelp(this, kHelpTopic);
 }
 
-void runDiagnosticDisplay(QWidget* owner, RequestEngine& engine, LinkState& link,
+void runDiagnosticDisplay(QWidget* owner, ArmLink& engine, LinkState& link,
                           const SettingsRecord& settings) {
   DiagnosticDisplay display(engine, link, settings, owner);
   platform::runDialog(display);

@@ -11,7 +11,7 @@
 #include "diag/diagnostic_sample.h"
 #include "link/position_task.h"
 
-class RequestEngine;
+class ArmLink;
 struct CompletedRequest;
 struct LinkState;
 struct SettingsRecord;
@@ -42,7 +42,7 @@ class DiagnosticDisplay : public QDialog, public PositionTask {
   };
   static constexpr int kHelpTopic = 1029;
 
-  DiagnosticDisplay(RequestEngine& engine, LinkState& link, const SettingsRecord& settings,
+  DiagnosticDisplay(ArmLink& engine, LinkState& link, const SettingsRecord& settings,
                     QWidget* owner = nullptr);
   ~DiagnosticDisplay() override;
 
@@ -67,7 +67,7 @@ class DiagnosticDisplay : public QDialog, public PositionTask {
   void finishPolling();
   void show(const DiagnosticSample& sample);
 
-  RequestEngine& engine_;
+  ArmLink& engine_;
   LinkState& link_;
   const SettingsRecord& settings_;
   std::unique_ptr<Ui::DIAGDISPLAY_BOX> ui_;
@@ -77,7 +77,7 @@ class DiagnosticDisplay : public QDialog, public PositionTask {
 };
 
 // Runs the display (modal) from the Diagnostic menu.
-void runDiagnosticDisplay(QWidget* owner, RequestEngine& engine, LinkState& link,
+void runDiagnosticDisplay(QWidget* owner, ArmLink& engine, LinkState& link,
                           const SettingsRecord& settings);
 
 }  // namespace diag

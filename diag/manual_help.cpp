@@ -2,7 +2,7 @@
 
 #include "diag/manual_viewer.h"
 #include "link/link_state.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/help_request.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr int kManualName = 292;  // "MrvHelp.pdf"
 }
 
-ManualHelp::ManualHelp(RequestEngine& engine, LinkState& link, QObject* parent)
+ManualHelp::ManualHelp(ArmLink& engine, LinkState& link, QObject* parent)
     : QObject(parent), engine_(engine), link_(link), map_(HelpMap::program()) {
   platform::setHelpOpener([this](QWidget* owner, int topic) { showHelpTopic(owner, topic); });
 }
@@ -42,7 +42,7 @@ void ManualHelp::showHelpTopic(QWidget* owner, int topic) {
   // off line: the release below does not touch an off-line link.
   const bool pendingRetry = link_.controlRetry && !link_.online;
   link_.controlRetry = false;
-  const bool wasOnline = engine_.releaseArm();
+  const bool wasOnline = engine_.session().releaseArm();
 
   const QString path = manualPath();
   if (!viewer_) viewer_ = new ManualViewer();
@@ -62,7 +62,7 @@ void ManualHelp::showHelpTopic(QWidget* owner, int topic) {
                          platform::MB_OK | platform::MB_ICONEXCLAMATION | platform::MB_SYSTEMMODAL);
   }
 
-  engine_.retakeArm(wasOnline);
+  engine_.session().retakeArm(wasOnline);
   if (pendingRetry && !wasOnline) link_.controlRetry = true;
   opening_ = false;
 }

@@ -10,7 +10,7 @@
 #include "diag/help_map.h"
 
 class QWidget;
-class RequestEngine;
+class ArmLink;
 struct LinkState;
 
 namespace diag {
@@ -20,7 +20,7 @@ class ManualViewer;
 class ManualHelp : public QObject {
   Q_OBJECT
  public:
-  ManualHelp(RequestEngine& engine, LinkState& link, QObject* parent = nullptr);
+  ManualHelp(ArmLink& engine, LinkState& link, QObject* parent = nullptr);
   ~ManualHelp() override;
 
   // The arm is released while the manual is being opened and taken back
@@ -34,7 +34,7 @@ class ManualHelp : public QObject {
   ManualViewer* viewer() const;
 
  private:
-  RequestEngine& engine_;
+  ArmLink& engine_;
   LinkState& link_;
   HelpMap map_;
   QPointer<ManualViewer> viewer_;

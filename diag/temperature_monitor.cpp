@@ -9,7 +9,7 @@
 
 #include "link/command_set.h"
 #include "link/link_state.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/centre_window.h"
 #include "platform/dialog_items.h"
 #include "resources/string_table.h"
@@ -29,7 +29,7 @@ int64_t monotonicMs() {
 }
 }  // namespace
 
-TemperatureMonitor::TemperatureMonitor(RequestEngine& engine, LinkState& link, float& current,
+TemperatureMonitor::TemperatureMonitor(ArmLink& engine, LinkState& link, float& current,
                                        QWidget* owner)
     : QDialog(owner),
       engine_(engine),
@@ -71,7 +71,7 @@ void TemperatureMonitor::showCurrent() {
 
 void TemperatureMonitor::sendSample() {
   QPointer<TemperatureMonitor> self(this);
-  engine_.sendRequest(this, cmd::temperatureF, [self](CompletedRequest& done) {
+  engine_.requests().sendRequest(this, cmd::temperatureF, [self](CompletedRequest& done) {
     // A reply that comes after the window closed changes nothing.
     return self ? self->onSampleReply(done.reply()) : 0;
   });

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-class RequestEngine;
+class ArmLink;
 struct LinkState;
 namespace Ui {
 class DIAGTEMPERATURE_BOX;
@@ -37,8 +37,7 @@ class TemperatureMonitor : public QDialog {
   using Clock = std::function<int64_t()>;  // milliseconds, monotonic
 
   // current is the program's shared current temperature.
-  TemperatureMonitor(RequestEngine& engine, LinkState& link, float& current,
-                     QWidget* owner = nullptr);
+  TemperatureMonitor(ArmLink& engine, LinkState& link, float& current, QWidget* owner = nullptr);
   ~TemperatureMonitor() override;
 
   // Tests step time by hand; the timer keeps calling tick().
@@ -72,7 +71,7 @@ class TemperatureMonitor : public QDialog {
   void showCurrent();
   QString degrees(float value) const;
 
-  RequestEngine& engine_;
+  ArmLink& engine_;
   LinkState& link_;
   float& current_;
   std::unique_ptr<Ui::DIAGTEMPERATURE_BOX> ui_;

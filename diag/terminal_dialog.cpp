@@ -5,7 +5,7 @@
 
 #include "link/link_state.h"
 #include "link/command_set.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/centre_window.h"
 #include "platform/help_request.h"
 #include "platform/run_dialog.h"
@@ -25,7 +25,7 @@ uint32_t terminalReplyLength(std::string_view command) {
   return cmd::kTerminalShortReply;
 }
 
-TerminalDialog::TerminalDialog(RequestEngine& engine, LinkState& link, QWidget* owner)
+TerminalDialog::TerminalDialog(ArmLink& engine, LinkState& link, QWidget* owner)
     : QDialog(owner), engine_(engine), link_(link), ui_(std::make_unique<Ui::TERMINAL_BOX>()) {
   ui_->setupUi(this);
   ui_->command->setMaxLength(kMaxCommand);
@@ -54,7 +54,7 @@ void TerminalDialog::send() {
   }
   const std::string_view command(text.constData(), static_cast<size_t>(text.size()));
   QPointer<TerminalDialog> self(this);
-  engine_.sendTypedCommand(
+  engine_.requests().sendTypedCommand(
       this, text.constData(),
       [self](CompletedRequest& done) {
         // The terminal may have been closed while the reply was on its way.

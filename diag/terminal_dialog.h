@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-class RequestEngine;
+class ArmLink;
 struct LinkState;
 namespace Ui {
 class TERMINAL_BOX;
@@ -33,7 +33,7 @@ class TerminalDialog : public QDialog {
   };
   static constexpr int kHelpTopic = 1029;
 
-  TerminalDialog(RequestEngine& engine, LinkState& link, QWidget* owner = nullptr);
+  TerminalDialog(ArmLink& engine, LinkState& link, QWidget* owner = nullptr);
   ~TerminalDialog() override;
 
   void send();
@@ -41,7 +41,7 @@ class TerminalDialog : public QDialog {
   void showReply(std::string_view reply);
 
  private:
-  RequestEngine& engine_;
+  ArmLink& engine_;
   LinkState& link_;
   std::unique_ptr<Ui::TERMINAL_BOX> ui_;
 };

@@ -1,8 +1,48 @@
 #include "link/comm_library.h"
 
+#include <array>
+#include <atomic>
+#include <utility>
+
 #include "platform/message_box.h"
 
 namespace {
+
+// The control callback pairs, each taken by one binding for its lifetime.
+constexpr std::size_t kControlRoutes = 16;
+std::array<std::atomic<CommLibrary*>, kControlRoutes> routeOwners{};
+
+template <std::size_t N>
+void plainOutcome(uint32_t status) {
+  if (CommLibrary* library = routeOwners[N].load()) library->deliverControlOutcome(status, nullptr);
+}
+
+template <std::size_t N>
+void exOutcome(CommSettings* settings) {
+  if (CommLibrary* library = routeOwners[N].load(); library && settings)
+    library->deliverControlOutcome(0, settings);
+}
+
+template <std::size_t... N>
+constexpr std::array<KelmControlCallback, sizeof...(N)> plainOutcomes(std::index_sequence<N...>) {
+  return {&plainOutcome<N>...};
+}
+
+template <std::size_t... N>
+constexpr std::array<KelmControlCallbackEx, sizeof...(N)> exOutcomes(std::index_sequence<N...>) {
+  return {&exOutcome<N>...};
+}
+
+constexpr auto kPlainOutcomes = plainOutcomes(std::make_index_sequence<kControlRoutes>());
+constexpr auto kExOutcomes = exOutcomes(std::make_index_sequence<kControlRoutes>());
+
+int takeRoute(CommLibrary* library) {
+  for (std::size_t i = 0; i < kControlRoutes; ++i) {
+    CommLibrary* none = nullptr;
+    if (routeOwners[i].compare_exchange_strong(none, library)) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 extern "C" {
 int32_t noVersion(KelmWindow) {
@@ -28,12 +68,13 @@ int32_t noSimulator(int32_t, int32_t) {
 
 }  // namespace
 
-CommLibrary::CommLibrary() {
+CommLibrary::CommLibrary() : route_(takeRoute(this)) {
   installDoNothing();
 }
 
 CommLibrary::~CommLibrary() {
   unload();
+  if (route_ >= 0) routeOwners[std::size_t(route_)].store(nullptr);
 }
 
 bool CommLibrary::bind(const QString& baseName) {
@@ -128,6 +169,25 @@ int32_t CommLibrary::getControl(KelmWindow window, int32_t port,
 int32_t CommLibrary::getControlEx(KelmWindow window, CommSettings* settings,
                                   KelmControlCallbackEx callback) const {
   return getControlExFn_(window, settings, callback);
+}
+
+int32_t CommLibrary::requestControl(KelmWindow window, int32_t port, ControlOutcome outcome) {
+  if (route_ < 0) return 1;
+  outcome_ = std::move(outcome);
+  return getControlFn_(window, port, kPlainOutcomes[std::size_t(route_)]);
+}
+
+int32_t CommLibrary::requestControlEx(KelmWindow window, CommSettings* settings,
+                                      ControlOutcome outcome) {
+  if (route_ < 0) return 1;
+  outcome_ = std::move(outcome);
+  return getControlExFn_(window, settings, kExOutcomes[std::size_t(route_)]);
+}
+
+void CommLibrary::deliverControlOutcome(uint32_t status, const CommSettings* settings) {
+  // The receiver's own copy: it may ask for control again while it runs.
+  const ControlOutcome outcome = outcome_;
+  if (outcome) outcome(status, settings);
 }
 
 int32_t CommLibrary::sendCommand(KelmWindow window, ArmRequest* request) const {

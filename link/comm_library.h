@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 
@@ -43,6 +44,21 @@ class CommLibrary {
   // A control operation of the library (not a do-nothing one) is installed.
   bool hasControl() const { return bound_; }
 
+  // The outcome of a control request: the status (plain form), or the record
+  // with the status and the port parameters in use (extended form).
+  using ControlOutcome = std::function<void(uint32_t status, const CommSettings* settings)>;
+  // Control requested through the plain or the extended form; the outcome is
+  // handed to `outcome` when the library reports it, on the window's thread.
+  // The library's callbacks carry no context: each binding holds a callback
+  // pair of its own for its lifetime, so the outcome reaches the binding that
+  // asked whatever other bindings exist. 1 (not started) when none was free.
+  int32_t requestControl(KelmWindow window, int32_t port, ControlOutcome outcome);
+  int32_t requestControlEx(KelmWindow window, CommSettings* settings, ControlOutcome outcome);
+  // No outcome is handed on any more (its receiver goes away).
+  void dropControlOutcome() { outcome_ = nullptr; }
+  // Where this binding's callbacks arrive.
+  void deliverControlOutcome(uint32_t status, const CommSettings* settings);
+
   // The library's entries (or the do-nothing ones).
   int32_t queryVersion(KelmWindow window) const;
   int32_t getControl(KelmWindow window, int32_t port, KelmControlCallback callback) const;
@@ -63,6 +79,8 @@ class CommLibrary {
   void reportMissing();
 
   platform::Module module_;
+  int route_ = -1;  // this binding's control callback pair; -1: none was free
+  ControlOutcome outcome_;
   bool bound_ = false;
   bool useEx_ = false;
   int32_t version_ = 0;

@@ -1,7 +1,12 @@
 // Controller faults: the operator's message and the fault log collection.
+#include "link/fault_report.h"
+
+#include <QDateTime>
+
 #include "config/settings_record.h"
 #include "link/fault_table.h"
 #include "link/request_engine.h"
+#include "link/session_control.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
@@ -12,7 +17,15 @@ constexpr int kWarningCaption = 173;
 
 }  // namespace
 
-void RequestEngine::reportFault(QWidget* owner, int32_t status) {
+FaultReporter::FaultReporter(const SettingsRecord& settings, const LinkState& link,
+                             FaultLog& faultLog, RequestEngine& requests, SessionControl& session)
+    : settings_(settings),
+      link_(link),
+      faultLog_(faultLog),
+      requests_(requests),
+      session_(session) {}
+
+void FaultReporter::reportFault(QWidget* owner, int32_t status) {
   // One fault message at a time: faults from replies handled while it is open are dropped.
   if (faultShown_) return;
   struct Guard {
@@ -39,14 +52,14 @@ void RequestEngine::reportFault(QWidget* owner, int32_t status) {
                                platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
                                    platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL) ==
           platform::IDYES)
-        goOffline();
+        session_.goOffline();
       break;
     case FaultKind::none:
       break;
   }
 }
 
-void RequestEngine::pollFaultLog() {
+void FaultReporter::pollFaultLog() {
   if (settings_.controller.controllerVersion < FaultLog::kFirstVersion) return;
   if (faultLog_.collecting &&
       std::chrono::steady_clock::now() - faultLog_.collectionStart > FaultLog::kCollectionLimit) {
@@ -65,7 +78,13 @@ void RequestEngine::pollFaultLog() {
   }
 }
 
-void RequestEngine::startFaultCollection() {
+void FaultReporter::abandonCollection() {
+  if (!faultLog_.collecting) return;
+  faultLog_.clearCollection();
+  ++faultLog_.collectionNumber;
+}
+
+void FaultReporter::startFaultCollection() {
   faultLog_.collecting = true;
   faultLog_.collectionStart = std::chrono::steady_clock::now();
   const uint32_t number = ++faultLog_.collectionNumber;
@@ -77,10 +96,10 @@ void RequestEngine::startFaultCollection() {
 // the one before has come: polling goes on beside them (the position chain
 // keeps its one request in flight), so a button pressed during a collection
 // is seen. Seven "_Y1", then "_G STATS".
-void RequestEngine::sendCollectionRequest(uint32_t number, int step) {
+void FaultReporter::sendCollectionRequest(uint32_t number, int step) {
   if (!faultLog_.collecting || faultLog_.collectionNumber != number) return;
   auto next = [this, number, step](CompletedRequest& r,
-                                   int (RequestEngine::*handle)(CompletedRequest&)) {
+                                   int (FaultReporter::*handle)(CompletedRequest&)) {
     if (!faultLog_.collecting || faultLog_.collectionNumber != number) {
       r.record.taken = 0;
       return 0;
@@ -90,15 +109,16 @@ void RequestEngine::sendCollectionRequest(uint32_t number, int step) {
     return result;
   };
   if (step < 7)
-    sendRequest(nullptr, cmd::faultRecord, [next](CompletedRequest& r) {
-      return next(r, &RequestEngine::onFaultRecordReply);
+    requests_.sendRequest(nullptr, cmd::faultRecord, [next](CompletedRequest& r) {
+      return next(r, &FaultReporter::onFaultRecordReply);
     });
   else
-    sendRequest(nullptr, cmd::faultStats,
-                [next](CompletedRequest& r) { return next(r, &RequestEngine::onFaultStatsReply); });
+    requests_.sendRequest(nullptr, cmd::faultStats, [next](CompletedRequest& r) {
+      return next(r, &FaultReporter::onFaultStatsReply);
+    });
 }
 
-int RequestEngine::onFaultRecordReply(CompletedRequest& reply) {
+int FaultReporter::onFaultRecordReply(CompletedRequest& reply) {
   std::array<uint32_t, 7> values;
   if (parseFaultRecord(reply.reply(), values))
     faultLog_.faultRecords[faultLog_.faultRecordCount].values = values;
@@ -110,7 +130,7 @@ int RequestEngine::onFaultRecordReply(CompletedRequest& reply) {
   return 0;
 }
 
-int RequestEngine::onFaultStatsReply(CompletedRequest& reply) {
+int FaultReporter::onFaultStatsReply(CompletedRequest& reply) {
   std::array<uint32_t, 9> stats;
   if (parseFaultStats(reply.reply(), stats)) faultLog_.faultStats = stats;
   reply.record.taken = 0;
@@ -118,7 +138,7 @@ int RequestEngine::onFaultStatsReply(CompletedRequest& reply) {
   return 0;
 }
 
-void RequestEngine::writeFaultLogEntry() {
+void FaultReporter::writeFaultLogEntry() {
   if (settings_.controller.controllerVersion < FaultLog::kFirstVersion) return;
   appendFaultLogEntry(faultLogPath(),
                       formatFaultLogEntry(faultLog_, settings_, QDateTime::currentDateTime()));

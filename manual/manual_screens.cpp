@@ -21,7 +21,7 @@
 #include "files/remark_dialog.h"
 #include "files/translate_dialog.h"
 #include "link/comm_library.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/dialog_items.h"
 #include "platform/paths.h"
 
@@ -58,7 +58,7 @@ std::map<QString, QImage> takeScreenshots() {
     state.link.online = true;  // the windows as they look with an arm
     state.sample.temperature = 21.37f;
     {
-      diag::TerminalDialog terminal(window.engine(), state.link, &window);
+      diag::TerminalDialog terminal(window.armLink(), state.link, &window);
       platform::setItemText(&terminal, diag::TerminalDialog::kCommand, QStringLiteral("_G"));
       terminal.showReply(
           "0 ARM 2 AXES 6 VER 4.70 SN IS 7-2-1187 CAL ON 12/03/2026 0 1.0000 +21.40\r\n");
@@ -67,7 +67,7 @@ std::map<QString, QImage> takeScreenshots() {
       shots[QStringLiteral("terminal")] = grabbed(terminal);
     }
     {
-      auto* monitor = new diag::TemperatureMonitor(window.engine(), state.link,
+      auto* monitor = new diag::TemperatureMonitor(window.armLink(), state.link,
                                                    state.sample.temperature, &window);
       for (const char* reply :
            {"0 +0001.0000 +0002.0000 +0003.0000 +000.0000 +000.0000 +000.0000 +00.00 +21.10",
@@ -89,7 +89,7 @@ std::map<QString, QImage> takeScreenshots() {
       shots[QStringLiteral("remark")] = grabbed(remark);
     }
     {
-      config::SettingsApplyContext context{state.settings,     state.link,    window.engine(),
+      config::SettingsApplyContext context{state.settings,     state.link,    window.armLink(),
                                            state.units,        state.capture, state.dataBuffer,
                                            &window.dataFile(), &window,       {}};
       config::GeneralSettingsDialog general(&window, context);

@@ -56,11 +56,11 @@ QString errorStatisticName(int32_t v) {
 
 ProbeFrontEnd::ProbeFrontEnd(ProbeContext context, ProbeLibraryLink* library, QObject* parent)
     : QObject(parent), context_(std::move(context)), library_(library) {
-  context_.engine.setProbeReplies(this);
+  context_.engine.replies().setProbeReplies(this);
 }
 
 ProbeFrontEnd::~ProbeFrontEnd() {
-  context_.engine.setProbeReplies(nullptr);
+  context_.engine.replies().setProbeReplies(nullptr);
   joinPreparation();
 }
 
@@ -90,8 +90,8 @@ void ProbeFrontEnd::showHelp(QWidget* owner, int topic) {
 }
 
 void ProbeFrontEnd::sendStatus(QObject* owner) {
-  RequestEngine& engine = context_.engine;
-  engine.sendRequest(owner, cmd::status, engine.statusHandler());
+  ArmLink& engine = context_.engine;
+  engine.requests().sendRequest(owner, cmd::status, engine.replies().statusHandler());
 }
 
 // ---- Settings > Probes -----------------------------------------------------
@@ -127,11 +127,11 @@ void ProbeFrontEnd::startPreparation(QWidget* mainWindow) {
 }
 
 void ProbeFrontEnd::prepare(int32_t version, int auxSwitch) {
-  RequestEngine& engine = context_.engine;
+  ArmLink& engine = context_.engine;
   statusSeen_.reset();
   QMetaObject::invokeMethod(this, [this, &engine] {
-    engine.sendRequest(nullptr, cmd::status, [this, &engine](CompletedRequest& r) {
-      const int rc = engine.statusHandler()(r);
+    engine.requests().sendRequest(nullptr, cmd::status, [this, &engine](CompletedRequest& r) {
+      const int rc = engine.replies().statusHandler()(r);
       statusSeen_.set();
       return rc;
     });
@@ -140,7 +140,7 @@ void ProbeFrontEnd::prepare(int32_t version, int auxSwitch) {
   if (version >= 470 && !stopping_) {
     periodSeen_.reset();
     QMetaObject::invokeMethod(this, [this, &engine, auxSwitch] {
-      engine.sendRequest(
+      engine.requests().sendRequest(
           nullptr, cmd::periodQuery(auxSwitch, true),
           [this, handler = config::periodReplyHandler(context_.settings)](CompletedRequest& r) {
             const int rc = handler(r);
@@ -166,14 +166,15 @@ void ProbeFrontEnd::sendSwitchChanges(const ProbeLibraryRecord& record,
   const bool changed = record.auxSwitchActive != before.auxSwitchActive ||
                        (newer && record.debouncePeriod != before.debouncePeriod);
   if (!changed) return;
-  RequestEngine& engine = context_.engine;
+  ArmLink& engine = context_.engine;
   if (newer)
-    engine.sendRequest(engine.window(),
-                       cmd::periodSet(record.auxSwitchActive != 0, record.debouncePeriod),
-                       config::periodReplyHandler(context_.settings));
+    engine.requests().sendRequest(
+        engine.window(), cmd::periodSet(record.auxSwitchActive != 0, record.debouncePeriod),
+        config::periodReplyHandler(context_.settings));
   else
-    engine.sendRequest(engine.window(), cmd::auxSwitch(record.auxSwitchActive != 0, false),
-                       RequestEngine::acceptHandler());
+    engine.requests().sendRequest(engine.window(),
+                                  cmd::auxSwitch(record.auxSwitchActive != 0, false),
+                                  RequestEngine::acceptHandler());
 }
 
 int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
@@ -183,7 +184,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   library_->setOwner(mainWindow);
   SettingsRecord& s = context_.settings;
   TipTable& tips = s.controller.tipTable;
-  RequestEngine& engine = context_.engine;
+  ArmLink& engine = context_.engine;
   const int32_t version = s.controller.controllerVersion;
   const double factor = s.controller.unitFactor;
   const double scale = libraryUnitScale(factor);
@@ -242,14 +243,15 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
     sendSwitchChanges(record, before);
     if (!validTip(record.currentTip)) record.currentTip = before.currentTip;
     if (record.currentTip != before.currentTip) {
-      engine.sendRequest(engine.window(), cmd::selectTip(record.currentTip, false),
-                         RequestEngine::acceptHandler());
+      engine.requests().sendRequest(engine.window(), cmd::selectTip(record.currentTip, false),
+                                    RequestEngine::acceptHandler());
       statusSeen_.reset();
-      engine.sendRequest(engine.window(), cmd::status, [this, &engine](CompletedRequest& r) {
-        const int rc = engine.statusHandler()(r);
-        statusSeen_.set();
-        return rc;
-      });
+      engine.requests().sendRequest(engine.window(), cmd::status,
+                                    [this, &engine](CompletedRequest& r) {
+                                      const int rc = engine.replies().statusHandler()(r);
+                                      statusSeen_.set();
+                                      return rc;
+                                    });
       if (context_.link.online)
         waitForProbe(mainWindow, res::loadText(312), res::loadText(311), 2500, false,
                      [this]() -> std::optional<bool> {
@@ -267,13 +269,13 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   tips.probeName = {};
   std::memcpy(tips.probeName.data(), name.data(), std::min(name.size(), tips.probeName.size() - 1));
   if (validTip(record.currentTip) && record.currentTip != before.currentTip)
-    engine.sendRequest(engine.window(), cmd::selectTip(record.currentTip, false),
-                       RequestEngine::acceptHandler());
+    engine.requests().sendRequest(engine.window(), cmd::selectTip(record.currentTip, false),
+                                  RequestEngine::acceptHandler());
   // Only tips the library changed go back, so a loop ended without changes
   // never writes rounded or stale values over the controller's.
   for (int t = 0; t < 4; ++t) {
     if (sameTip(record, start, t)) continue;
-    engine.sendRequest(
+    engine.requests().sendRequest(
         engine.window(),
         cmd::tipSet(t, float(record.tipOffsets[t][0]), float(record.tipOffsets[t][1]),
                     float(record.tipOffsets[t][2]), float(record.tipErrors[t]), 44),
@@ -283,7 +285,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
           TipTable& table = context_.settings.controller.tipTable;
           if (parseTipSetReply(r.reply(), status, tip)) {
             if (hasFaultCode(status)) {
-              engine.reportFault(nullptr, status);
+              engine.faults().reportFault(nullptr, status);
               return 0;
             }
           } else if (!parseTipQueryReply(r.reply(), tip)) {
@@ -388,7 +390,7 @@ bool ProbeFrontEnd::sendCalibration(QWidget* owner, ProcedureKind kind) {
   }
   if (library_ && library_->replyEvent()) library_->replyEvent()->reset();
   calibration_ = CalibrationState::pending;
-  const int sent = context_.engine.sendRequest(
+  const int sent = context_.engine.requests().sendRequest(
       owner, command.c_str(), [this](CompletedRequest& r) { return onCalibrationReply(r); },
       kCalibrationReplyLength, kCalibrationTimeoutMs, 0);
   if (sent != 1) {
@@ -405,7 +407,7 @@ int ProbeFrontEnd::onCalibrationReply(CompletedRequest& reply) {
   const CalibrationReplyOutcome out = applyCalibrationReply(
       tips, reply.reply(), s.controller.controllerVersion, s.controller.unitFactor);
   if (out.kind == CalibrationReplyOutcome::Kind::fault)
-    context_.engine.reportFault(qobject_cast<QWidget*>(reply.owner), out.status);
+    context_.engine.faults().reportFault(qobject_cast<QWidget*>(reply.owner), out.status);
   if (out.kind == CalibrationReplyOutcome::Kind::applied && dialog_) {
     TipTable& w = dialog_->working().controller.tipTable;
     w.currentTipError = tips.currentTipError;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "config/dialogs/apply_settings.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "probes/calibration_procedure.h"
 #include "probes/probe_library_link.h"
 #include "probes/probes_dialog.h"
@@ -28,7 +28,7 @@ class ProbesDialog;
 struct ProbeContext {
   SettingsRecord& settings;
   LinkState& link;
-  RequestEngine& engine;
+  ArmLink& engine;
   ButtonTargetRegistry& buttons;
   // The settings apply of the configuration dialogs (the Probes dialog's OK).
   std::function<config::SettingsApplyContext()> applyContext;

@@ -135,9 +135,9 @@ ProbesDialog::~ProbesDialog() {
 
 void ProbesDialog::sendStatus() {
   if (!front_.context().link.online) return;
-  RequestEngine& engine = front_.context().engine;
-  engine.sendRequest(this, cmd::status, [&engine](CompletedRequest& r) {
-    const int rc = engine.statusHandler()(r);
+  ArmLink& engine = front_.context().engine;
+  engine.requests().sendRequest(this, cmd::status, [&engine](CompletedRequest& r) {
+    const int rc = engine.replies().statusHandler()(r);
     if (auto* dialog = qobject_cast<ProbesDialog*>(r.owner); dialog && rc == 0)
       dialog->refreshFromStatus();
     return rc;
@@ -214,8 +214,8 @@ void ProbesDialog::makeWorkingTipCurrent() {
   const int tip = working_.controller.tipTable.currentTip;
   if (tip == shared.currentTip) return;
   shared.currentTip = tip;
-  front_.context().engine.sendRequest(this, cmd::selectTip(tip, false),
-                                      RequestEngine::acceptHandler());
+  front_.context().engine.requests().sendRequest(this, cmd::selectTip(tip, false),
+                                                 RequestEngine::acceptHandler());
 }
 
 void ProbesDialog::calibrate(int kind) {
@@ -239,7 +239,8 @@ void ProbesDialog::enterLength() {
                            QStringLiteral("Probes"), platform::MB_OK | platform::MB_ICONSTOP);
     } else {
       makeWorkingTipCurrent();
-      c.engine.sendRequest(this, cmd::probeLength(float(*length)), RequestEngine::acceptHandler());
+      c.engine.requests().sendRequest(this, cmd::probeLength(float(*length)),
+                                      RequestEngine::acceptHandler());
       sendStatus();
     }
   }

@@ -2,7 +2,7 @@
 
 #include "align/alignment_echo.h"
 #include "link/command_set.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
@@ -21,7 +21,7 @@ bool send(const AlignmentHost& host, QWidget* owner, const FormattedCommand& com
     tellNotSent(owner, notSentText(false));
     return false;
   }
-  return host.engine->sendRequest(owner, command, alignmentReplyHandler(host)) == 1;
+  return host.engine->requests().sendRequest(owner, command, alignmentReplyHandler(host)) == 1;
 }
 
 }  // namespace
@@ -53,7 +53,8 @@ bool clearAlignment(const AlignmentHost& host, QWidget* owner) {
     tellNotSent(owner, notSentText(false));
     return false;
   }
-  return host.engine->sendRequest(owner, cmd::clearAlignment, alignmentReplyHandler(host)) == 1;
+  return host.engine->requests().sendRequest(owner, cmd::clearAlignment,
+                                             alignmentReplyHandler(host)) == 1;
 }
 
 int onAlignmentReply(const AlignmentHost& host, CompletedRequest& reply) {
@@ -61,10 +62,11 @@ int onAlignmentReply(const AlignmentHost& host, CompletedRequest& reply) {
   const AlignmentEcho echo = readAlignmentEcho(reply.reply(), alignment.pose);
   if (echo.hasStatus && alignmentStatusHasFault(echo.status)) {
     QWidget* owner = qobject_cast<QWidget*>(reply.owner);
-    host.engine->reportFault(owner, echo.status);
+    host.engine->faults().reportFault(owner, echo.status);
   }
   // A short echo leaves the controller's state unknown: ask for it.
   if (!takeAlignmentEcho(alignment, echo))
-    host.engine->sendRequest(host.engine->window(), cmd::status, host.engine->statusHandler());
+    host.engine->requests().sendRequest(host.engine->window(), cmd::status,
+                                        host.engine->replies().statusHandler());
   return 0;
 }

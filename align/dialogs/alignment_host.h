@@ -11,14 +11,14 @@
 #include "digitize/digitize_dialog.h"
 
 class QWidget;
-class RequestEngine;
+class ArmLink;
 struct CompletedRequest;
 struct LinkState;
 struct SettingsRecord;
 struct ButtonTargetRegistry;
 
 struct AlignmentHost {
-  RequestEngine* engine = nullptr;
+  ArmLink* engine = nullptr;
   SettingsRecord* settings = nullptr;
   LinkState* link = nullptr;
   ButtonTargetRegistry* buttons = nullptr;

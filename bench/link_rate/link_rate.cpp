@@ -34,7 +34,7 @@
 #include "link/comm_library.h"
 #include "link/fault_log.h"
 #include "link/link_state.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -163,7 +163,7 @@ double bareRate(const QString& device, int count) {
 // The main window's part: completions go to the engine, timed.
 class Window : public QObject {
  public:
-  RequestEngine* engine = nullptr;
+  ArmLink* engine = nullptr;
   qint64 handledNs = 0;
   int handled = 0;
   bool event(QEvent* e) override {
@@ -190,7 +190,7 @@ EngineRun engineRate(CommLibrary& library, int count) {
   PositionSample sample;
   UnitChangeFlags units;
   FaultLog faultLog;
-  RequestEngine engine(library, settings, link, sample, units, faultLog);
+  ArmLink engine(library, settings, link, sample, units, faultLog);
   Window window;
   window.engine = &engine;
   engine.setWindow(&window, nullptr);
@@ -211,7 +211,7 @@ EngineRun engineRate(CommLibrary& library, int count) {
     if (positions == target) loop.quit();
   };
   EngineRun run;
-  if (engine.requestControl() != 0) return run;
+  if (engine.session().requestControl() != 0) return run;
   QTimer::singleShot(30000, &loop, &QEventLoop::quit);
   loop.exec();
   if (positions < target || !link.online) {
@@ -220,7 +220,7 @@ EngineRun engineRate(CommLibrary& library, int count) {
   }
   run.rate = count / (timer.nsecsElapsed() / 1e9);
   run.handlerMicroseconds = window.handledNs / 1e3 / std::max(1, window.handled);
-  engine.onActivateApp(false);  // releases the arm and closes the link
+  engine.session().onActivateApp(false);  // releases the arm and closes the link
   return run;
 }
 

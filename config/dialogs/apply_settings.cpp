@@ -3,7 +3,7 @@
 #include "config/capture_lengths.h"
 #include "config/settings_file.h"
 #include "link/command_set.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
@@ -39,7 +39,7 @@ bool storedCaptureSettingDiffers(const SettingsRecord& s, const SettingsRecord& 
 void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContext& context) {
   SettingsRecord& s = context.settings;
   SettingsRecord& w = working;
-  RequestEngine& engine = context.engine;
+  ArmLink& engine = context.engine;
   const bool online = context.link.online;
   // The replies of these commands are not used and the dialog closes right
   // after, so they are owned by the main window.
@@ -81,8 +81,8 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
       context.units.unitsChanged = true;
       context.units.unitsChangePending = true;
       const bool millimetres = isMillimetres(w.controller.unitFactor);
-      engine.sendRequest(owner, millimetres ? cmd::unitsMillimetre : cmd::unitsInch,
-                         RequestEngine::acceptHandler());
+      engine.requests().sendRequest(owner, millimetres ? cmd::unitsMillimetre : cmd::unitsInch,
+                                    RequestEngine::acceptHandler());
       if (context.capture.capturePending) {
         for (int i = 0; i < 3; ++i) {
           float& v = context.capture.capturedPoint[static_cast<std::size_t>(i)];
@@ -111,15 +111,16 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
       s.user.baud = w.user.baud;
       s.user.dataBits = w.user.dataBits;
       s.user.parity = w.user.parity;
-      engine.sendRequest(owner, cmd::portChange(w.user.baud, w.user.parity, w.user.dataBits, 1),
-                         engine.linkClosingHandler());
+      engine.requests().sendRequest(owner,
+                                    cmd::portChange(w.user.baud, w.user.parity, w.user.dataBits, 1),
+                                    engine.replies().linkClosingHandler());
     }
     store = true;
   } else if (w.user.port != s.user.port) {
     if (online) {
       s.user.port = w.user.port;
       CompletedRequest none;
-      engine.onLinkClosingReply(none);
+      engine.replies().onLinkClosingReply(none);
     }
     store = true;
   }
@@ -133,7 +134,7 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
        w.user.frontFrequency != s.user.frontFrequency ||
        w.user.backFrequency != s.user.backFrequency) &&
       online) {
-    engine.sendRequest(
+    engine.requests().sendRequest(
         owner,
         cmd::soundSettings(w.controller.endStopWarning != s.controller.endStopWarning ? 1 : 0,
                            w.controller.controllerBeeps != s.controller.controllerBeeps ? 1 : 0,
@@ -144,15 +145,15 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
 
   // 6.
   if (w.controller.auxSwitchActive != s.controller.auxSwitchActive && online) {
-    engine.sendRequest(owner, cmd::auxSwitch(w.controller.auxSwitchActive, false),
-                       RequestEngine::acceptHandler());
+    engine.requests().sendRequest(owner, cmd::auxSwitch(w.controller.auxSwitchActive, false),
+                                  RequestEngine::acceptHandler());
     sent = true;
   }
 
   // 7.
   if (w.controller.tipTable.currentTip != s.controller.tipTable.currentTip) {
-    engine.sendRequest(owner, cmd::selectTip(w.controller.tipTable.currentTip, true),
-                       RequestEngine::acceptHandler());
+    engine.requests().sendRequest(owner, cmd::selectTip(w.controller.tipTable.currentTip, true),
+                                  RequestEngine::acceptHandler());
     sent = true;
   }
 
@@ -172,7 +173,8 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
   s.controller.alignment = alignment;
 
   // 10. The controller's answer to all of it.
-  if (sent) engine.sendRequest(engine.window(), cmd::status, engine.statusHandler());
+  if (sent)
+    engine.requests().sendRequest(engine.window(), cmd::status, engine.replies().statusHandler());
 
   // 11.
   if (store) writeSettings(s);

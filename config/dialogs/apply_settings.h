@@ -13,7 +13,7 @@
 #include "link/link_state.h"
 
 class QWidget;
-class RequestEngine;
+class ArmLink;
 
 namespace config {
 
@@ -21,7 +21,7 @@ namespace config {
 struct SettingsApplyContext {
   SettingsRecord& settings;
   LinkState& link;
-  RequestEngine& engine;
+  ArmLink& engine;
   UnitChangeFlags& units;
   CaptureState& capture;
   files::DataBufferState& dataBuffer;

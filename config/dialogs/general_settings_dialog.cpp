@@ -45,12 +45,12 @@ GeneralSettingsDialog::GeneralSettingsDialog(QWidget* owner, SettingsApplyContex
       context_(context),
       working_(context.settings) {
   ui_->setupUi(this);
-  RequestEngine& engine = context_.engine;
+  ArmLink& engine = context_.engine;
 
   // 1. The controller's status, shown again when it comes.
   if (context_.link.online) {
-    engine.sendRequest(this, cmd::status, [&engine](CompletedRequest& reply) {
-      const int result = engine.onStatusReply(reply);
+    engine.requests().sendRequest(this, cmd::status, [&engine](CompletedRequest& reply) {
+      const int result = engine.replies().onStatusReply(reply);
       if (auto* dialog = qobject_cast<GeneralSettingsDialog*>(reply.owner))
         dialog->refreshFromShared();
       return result;
@@ -135,7 +135,7 @@ void GeneralSettingsDialog::fillDebounceField() {
   debounceShown_ = period;
   ui_->debouncePeriod->setText(QString::asprintf("%ld", static_cast<long>(period)));
   if (context_.link.online)
-    context_.engine.sendRequest(
+    context_.engine.requests().sendRequest(
         this, cmd::periodQuery(context_.settings.controller.auxSwitchActive, false),
         periodReplyHandler(context_.settings));
 }
@@ -155,10 +155,10 @@ void GeneralSettingsDialog::showPeriod(int32_t auxSwitch, int32_t periodMs) {
 }
 
 void GeneralSettingsDialog::sendVolume(const CommandSpec& volume) {
-  RequestEngine& engine = context_.engine;
-  engine.sendRequest(this, volume, engine.statusOnlyHandler());
+  ArmLink& engine = context_.engine;
+  engine.requests().sendRequest(this, volume, engine.replies().statusOnlyHandler());
   // So that the new volume is heard.
-  engine.sendRequest(this, cmd::soundTest, engine.statusOnlyHandler());
+  engine.requests().sendRequest(this, cmd::soundTest, engine.replies().statusOnlyHandler());
 }
 
 void GeneralSettingsDialog::onOk() {
@@ -179,9 +179,9 @@ void GeneralSettingsDialog::onOk() {
       platform::RegistryKey key;
       key.setLong(QString::fromLatin1(kDebouncePeriodValue), period);
       if (context_.link.online)
-        context_.engine.sendRequest(nullptr,
-                                    cmd::periodSet(copy.controller.auxSwitchActive, period),
-                                    periodReplyHandler(context_.settings));
+        context_.engine.requests().sendRequest(
+            nullptr, cmd::periodSet(copy.controller.auxSwitchActive, period),
+            periodReplyHandler(context_.settings));
     }
   }
 

@@ -12,7 +12,7 @@
 
 #include "config/dialogs/apply_settings.h"
 #include "config/settings_working_copy.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 
 namespace Ui {
 class GENERALSETBOX;

@@ -36,8 +36,8 @@ class AlignmentArmTest : public ::testing::Test, protected testsupport::LinkRig 
     makeEngine(window);
     engine->hooks().dispatchButtons = [this] { dispatchButtons(buttons, sample, settings); };
     link.ignoreNextActivation = true;
-    if (engine->requestControl() == 0) engine->updateTitle();
-    engine->onActivateApp(true);
+    if (engine->session().requestControl() == 0) engine->session().updateTitle();
+    engine->session().onActivateApp(true);
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return link.online && settings.controller.unitFactor > 0; }, 10000));
     host.engine = engine.get();
@@ -49,7 +49,7 @@ class AlignmentArmTest : public ::testing::Test, protected testsupport::LinkRig 
   }
 
   void TearDown() override {
-    if (engine) engine->shutdown();
+    if (engine) engine->session().shutdown();
     dropEngine(window);
     if (server) server->stop();
     platform::setProgramFolderForTests(QString());

@@ -8,7 +8,7 @@
 #include "app/readout_window.h"
 #include "files/buffer_text.h"
 #include "link/comm_library.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/dialog_items.h"
 #include "resources/main_menu.h"
 #include "tests/app/settings_sandbox.h"
@@ -74,7 +74,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
   EXPECT_EQ(buffer->nextIndexField()->text(), "4");
   EXPECT_FALSE(state.capture.capturePending);
   // Only one position request is ever in flight.
-  EXPECT_LE(window->engine().outstandingPositionRequests(), 1);
+  EXPECT_LE(window->armLink().requests().outstandingPositionRequests(), 1);
 
   const QString header = "Index     X\"         Y\"         Z\"      A(deg)     B(deg)     C(deg)";
   const QString p1 = "0001 +0001.0000 +0002.0000 +0003.0000 +0010.0000 +0020.0000 +0030.0000";

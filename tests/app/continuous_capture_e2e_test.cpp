@@ -8,7 +8,7 @@
 #include "files/buffer_text.h"
 #include "geometry/vector3.h"
 #include "link/comm_library.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "tests/app/settings_sandbox.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wait_until.h"

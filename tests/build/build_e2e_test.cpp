@@ -9,7 +9,7 @@
 #include "files/translate.h"
 #include "link/comm_library.h"
 #include "link/position_tasks.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/dialog_items.h"
 #include "resources/main_menu.h"
 #include "tests/app/settings_sandbox.h"
@@ -76,7 +76,8 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
     auto* build = dynamic_cast<build::BuildModeDialog*>(&dialog);
     ASSERT_NE(build, nullptr);
     EXPECT_TRUE(state.buttons.isCurrent(&dialog));
-    EXPECT_EQ(window->engine().tasks().currentSlot(state.settings.modes), TaskSlot::buildMode);
+    EXPECT_EQ(window->armLink().polling().tasks().currentSlot(state.settings.modes),
+              TaskSlot::buildMode);
     platform::clickItem(&dialog, ctl::fileButton);
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -117,7 +118,8 @@ TEST(BuildEndToEnd, TheProbeIsGuidedOntoEachTargetAndFrontStepsOn) {
   // FRONT and BACK went to build mode only; the buffer window has the
   // buttons back and recorded nothing.
   EXPECT_TRUE(state.buttons.isCurrent(window->bufferWindow()));
-  EXPECT_EQ(window->engine().tasks().currentSlot(state.settings.modes), TaskSlot::singlePoint);
+  EXPECT_EQ(window->armLink().polling().tasks().currentSlot(state.settings.modes),
+            TaskSlot::singlePoint);
   EXPECT_EQ(state.dataBuffer.lastPointIndex, 0u);
   EXPECT_FALSE(state.capture.capturePending);
 

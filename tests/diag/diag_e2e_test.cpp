@@ -61,12 +61,12 @@ class DiagE2eTest : public ::testing::Test, protected testsupport::LinkRig {
     platform::setProgramFolderForTests(folder.path() + QLatin1Char('/'));
     config::setDefaultSettings(settings);
     makeEngine(window);
-    if (engine->requestControl() == 0) engine->updateTitle();
+    if (engine->session().requestControl() == 0) engine->session().updateTitle();
     ASSERT_TRUE(waitUntil([&] { return link.online && settings.controller.controllerVersion != 0; },
                           10000));
   }
   void TearDown() override {
-    if (engine) engine->shutdown();
+    if (engine) engine->session().shutdown();
     dropEngine(window);
     if (server) server->stop();
     platform::setProgramFolderForTests(QString());
@@ -161,7 +161,7 @@ class DiagnosticDisplayE2eTest : public DiagE2eTest {
       lastX = x();
       commands = server->controller().commandsReceived() - before;
       // One request at a time, the display's own.
-      EXPECT_LE(engine->outstandingRequests(), 1);
+      EXPECT_LE(engine->requests().outstandingRequests(), 1);
       saveScreenshot(display, seven ? QStringLiteral("diagnostic_display_7.png")
                                     : QStringLiteral("diagnostic_display_6.png"));
       platform::clickItem(&display, diag::DiagnosticDisplay::kClose);

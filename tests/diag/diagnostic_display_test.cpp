@@ -50,7 +50,7 @@ TEST_F(DiagnosticDisplayTest, TakesPollingOverAndGivesItBackOnClose) {
   // Its time-out follows from the length on the line, as every position request's.
   EXPECT_EQ(dbl.sent(-1).replyLength, 140u);
   EXPECT_EQ(dbl.sent(-1).retries, 0u);
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 
   dbl.complete(last(), diagnosticReply(100));  // too short to tell: asked again
   EXPECT_EQ(dbl.sent(-1).replyLength, 140u);
@@ -73,7 +73,7 @@ TEST_F(DiagnosticDisplayTest, TakesPollingOverAndGivesItBackOnClose) {
   // A reply that does not parse is asked for again and changes nothing.
   dbl.complete(last(), std::string(129, 'x'));
   EXPECT_EQ(text(DiagnosticDisplay::kX), QStringLiteral("+0010.5000mm"));
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 
   const int before = dbl.sentCount();
   display->done(DiagnosticDisplay::kClose);
@@ -83,7 +83,7 @@ TEST_F(DiagnosticDisplayTest, TakesPollingOverAndGivesItBackOnClose) {
   // The display's last request comes back and normal polling carries on.
   dbl.complete(before - 1, diagnosticReply(129));
   EXPECT_EQ(dbl.commands(before), "_I _P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 TEST_F(DiagnosticDisplayTest, TheArmTypeDecidesWhetherASeventhAxisIsShown) {
@@ -103,7 +103,7 @@ TEST_F(DiagnosticDisplayTest, TheArmTypeDecidesWhetherASeventhAxisIsShown) {
               c.seven ? QString::fromUtf8("+070.0000\u00b0") : QString())
         << c.armType;
     display.reset();
-    engine->goOffline();
+    engine->session().goOffline();
   }
 }
 

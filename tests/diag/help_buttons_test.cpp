@@ -144,7 +144,7 @@ TEST_F(HelpButtonsTest, EachDialogsHelpOpensItsTopic) {
   {
     // The alignment set-up dialogs, with the host the alignment commands give them.
     AlignmentHost host;
-    host.engine = &window->engine();
+    host.engine = &window->armLink();
     host.settings = &state.settings;
     host.link = &state.link;
     host.buttons = &state.buttons;

@@ -98,7 +98,7 @@ TEST_F(TemperatureTest, SamplesEveryTenSecondsOnLineAndCountsOnOffLine) {
   advance(35);
   EXPECT_EQ(samplesSent(before), 3);  // at 10, 20 and 30 s
 
-  engine->goOffline();
+  engine->session().goOffline();
   before = dbl.sentCount();
   advance(65 * 60);
   EXPECT_EQ(samplesSent(before), 0);

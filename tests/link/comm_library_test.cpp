@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "link/comm_library.h"
@@ -57,6 +58,37 @@ TEST_F(CommLibraryTest, ControlFormFollowsVersionAndExEntry) {
     ASSERT_TRUE(library.bindFile(dbl.path()));
     EXPECT_EQ(library.usesExForm(), c.ex) << c.module << " " << c.version;
   }
+}
+
+TEST_F(CommLibraryTest, ControlOutcomeReachesTheBindingThatAsked) {
+  LibraryDouble dbl;
+  CommLibrary first;
+  CommLibrary second;
+  ASSERT_TRUE(first.bindFile(dbl.path()));
+  ASSERT_TRUE(second.bindFile(dbl.path()));
+  std::vector<std::string> got;
+  auto outcome = [&got](const char* who) {
+    return [&got, who](uint32_t status, const CommSettings* s) {
+      got.push_back(std::string(who) + " " + std::to_string(status) + " " +
+                    (s ? std::to_string(s->baud) : "-"));
+    };
+  };
+  CommSettings asked{};
+  asked.size = sizeof asked;
+  asked.port = 1;
+  ASSERT_EQ(first.requestControlEx(nullptr, &asked, outcome("first")), 0);
+  CommSettings inUse = asked;
+  inUse.baud = 19200;
+  dbl.fireControl(0, &inUse);
+  CommLibrary plain;
+  ASSERT_TRUE(plain.bindFile(dbl.path()));
+  ASSERT_EQ(plain.requestControl(nullptr, 3, outcome("plain")), 0);
+  dbl.fireControl(0x20);
+  // A receiver that went away gets nothing.
+  ASSERT_EQ(second.requestControlEx(nullptr, &asked, outcome("second")), 0);
+  second.dropControlOutcome();
+  dbl.fireControl(0, &inUse);
+  EXPECT_EQ(got, (std::vector<std::string>{"first 0 19200", "plain 32 -"}));
 }
 
 TEST_F(CommLibraryTest, MissingLibraryIsReportedAndRunsOffLine) {

@@ -73,7 +73,7 @@ TEST_F(LinkTest, EveryFaultCodeShowsItsTextAndKind) {
     boxes.clear();
     answers = {IDNO};
     const int32_t status = (code << 2) | (5 << 8) | 1;
-    engine->reportFault(nullptr, status);
+    engine->faults().reportFault(nullptr, status);
     const FaultInfo info = decodeFault(status);
     EXPECT_EQ(info.kind, kinds[code]) << code;
     EXPECT_EQ(info.subcode, 5);
@@ -133,18 +133,18 @@ TEST_F(LinkTest, RunOfflineYesGoesOffLine) {
   EXPECT_FALSE(link.online);
   EXPECT_EQ(dbl.closeCount(), closes + 1);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
-  EXPECT_EQ(engine->outstandingPositionRequests(), 0);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 0);
 }
 
 TEST_F(LinkTest, FaultMessagesNeverStack) {
   link.online = true;
   int nested = 0;
   onBox = [&](const platform::MessageBoxRecord&) {
-    if (nested++ == 0) engine->reportFault(nullptr, 0x3C);  // from a nested reply
+    if (nested++ == 0) engine->faults().reportFault(nullptr, 0x3C);  // from a nested reply
   };
-  engine->reportFault(nullptr, 0x38);
+  engine->faults().reportFault(nullptr, 0x38);
   EXPECT_EQ(boxes.size(), 1u);
-  engine->reportFault(nullptr, 0x3C);  // the guard is released afterwards
+  engine->faults().reportFault(nullptr, 0x3C);  // the guard is released afterwards
   EXPECT_EQ(boxes.size(), 2u);
 }
 
@@ -178,8 +178,8 @@ class FaultLogTest : public LinkTest {
 
 TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   answers = {IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
   const int first = 2;
   // One request at a time, each after the reply of the one before.
   EXPECT_EQ(dbl.commands(first), "_Y1");
@@ -189,12 +189,12 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   const uint32_t baud = uint32_t(settings.user.baud);
   EXPECT_EQ(dbl.sent(first).timeoutMs, 64u * 8000u / baud + uint32_t(settings.user.linkTimeBase));
   EXPECT_FALSE(faultLog.faultPending.isSet());
-  engine->onLinkTimer();  // nothing more while the collection runs
+  engine->session().onLinkTimer();  // nothing more while the collection runs
   EXPECT_EQ(dbl.sentCount(), first + 1);
   answerCollection(first);
   EXPECT_EQ(dbl.commands(first), "_Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _G STATS");
   EXPECT_EQ(dbl.sent(first + 7).replyLength, 89u);
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();
   const QByteArray log = logBytes();
   EXPECT_TRUE(log.startsWith("STAMP: BY: Moravel3D WIN32, DATE: ")) << log.toStdString();
   EXPECT_TRUE(log.contains(", ARM: KA-1, CALIBRATED: 2004-05-12, VERSION: 4.60\r\n"));
@@ -211,22 +211,22 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
 TEST_F(FaultLogTest, OlderControllersKeepNoLog) {
   settings.controller.controllerVersion = 459;
   answers = {IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
   EXPECT_EQ(dbl.sentCount(), 2);
   EXPECT_TRUE(logBytes().isEmpty());
 }
 
 TEST_F(FaultLogTest, AFaultDuringACollectionWaitsForIt) {
   answers = {IDNO, IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
-  engine->reportFault(nullptr, 0x1F0);  // before any record came
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);  // before any record came
+  engine->session().onLinkTimer();
   EXPECT_EQ(dbl.sentCount(), 3);  // no second collection
   answerCollection(2);
-  engine->onLinkTimer();  // written; the second fault starts its own collection
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();  // written; the second fault starts its own collection
+  engine->session().onLinkTimer();
   EXPECT_EQ(dbl.commands(10), "_Y1");
   answerCollection(10);
   EXPECT_EQ(dbl.commands(10), "_Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _Y1 _G STATS");
@@ -236,18 +236,18 @@ TEST_F(FaultLogTest, AFaultDuringACollectionWaitsForIt) {
 // between the collection's requests, never more than one in flight.
 TEST_F(FaultLogTest, PollingGoesOnDuringACollection) {
   answers = {IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
   ASSERT_EQ(dbl.commands(1), "_P _Y1");
   dbl.complete(1, positionReply(2, 1, 2, 3, 0, 0, 0));  // FRONT down
   EXPECT_EQ(dbl.commands(1), "_P _Y1 _P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
   EXPECT_TRUE(sample.front);
   dbl.complete(2, "1 2 3 4 5 6 7");
   EXPECT_EQ(dbl.commands(1), "_P _Y1 _P _Y1");
   dbl.complete(3, positionReply(0, 1, 2, 3, 0, 0, 0));
   EXPECT_EQ(dbl.commands(1), "_P _Y1 _P _Y1 _P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 // Unreadable position replies sent again without a question still show in the
@@ -263,7 +263,7 @@ TEST_F(FaultLogTest, SilentRetriesAreCounted) {
   QByteArray log = logBytes();
   EXPECT_EQ(log.count("RETRY: "), 1) << log.toStdString();
   EXPECT_TRUE(log.endsWith(", 1 unreadable replies sent again without asking\r\n"));
-  engine->shutdown();  // the two since are written at the end
+  engine->session().shutdown();  // the two since are written at the end
   log = logBytes();
   EXPECT_EQ(log.count("RETRY: "), 2) << log.toStdString();
   EXPECT_TRUE(log.endsWith(", 2 unreadable replies sent again without asking\r\n"));
@@ -271,21 +271,21 @@ TEST_F(FaultLogTest, SilentRetriesAreCounted) {
 
 TEST_F(FaultLogTest, ACollectionThatCannotFinishIsAbandoned) {
   answers = {IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
   EXPECT_TRUE(faultLog.collecting);
-  engine->onActivateApp(false);  // the link closes: those replies will not come
+  engine->session().onActivateApp(false);  // the link closes: those replies will not come
   EXPECT_FALSE(faultLog.collecting);
   dbl.complete(2, "1 2 3 4 5 6 7");  // a late reply changes nothing
   EXPECT_EQ(faultLog.faultRecordCount, 0);
 
   goOnline();
   answers = {IDNO};
-  engine->reportFault(nullptr, 0x1F0);
-  engine->onLinkTimer();
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
   EXPECT_TRUE(faultLog.collecting);
   faultLog.collectionStart -= std::chrono::seconds(11);
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();
   EXPECT_FALSE(faultLog.collecting);
 }
 

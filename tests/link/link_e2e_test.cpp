@@ -71,12 +71,12 @@ class LinkE2eTest : public ::testing::Test, protected testsupport::LinkRig {
 
     // The main window's creation, then the first activation before the result.
     link.ignoreNextActivation = true;
-    if (engine->requestControl() == 0) engine->updateTitle();
-    engine->onActivateApp(true);
+    if (engine->session().requestControl() == 0) engine->session().updateTitle();
+    engine->session().onActivateApp(true);
   }
 
   void TearDown() override {
-    if (engine) engine->shutdown();
+    if (engine) engine->session().shutdown();
     dropEngine(window);
     if (server) server->stop();
     platform::setProgramFolderForTests(QString());
@@ -85,7 +85,7 @@ class LinkE2eTest : public ::testing::Test, protected testsupport::LinkRig {
 
   virtual void onDispatch() {
     if (std::string(link.lastReply.command) == "_P") ++positions;
-    maxOutstanding = std::max(maxOutstanding, engine->outstandingPositionRequests());
+    maxOutstanding = std::max(maxOutstanding, engine->requests().outstandingPositionRequests());
   }
 
   QTemporaryDir folder;

@@ -30,7 +30,7 @@ class LinkTest : public ::testing::Test, protected testsupport::LinkRig {
     settings.user.closeCommsOutOfFocus = 1;
     ASSERT_TRUE(library.bindFile(dbl.path()));
     makeEngine(window);
-    engine->setResetWait(0);
+    engine->session().setResetWait(0);
   }
 
   void TearDown() override {
@@ -40,7 +40,7 @@ class LinkTest : public ::testing::Test, protected testsupport::LinkRig {
 
   // Control obtained: the connection start sends "_G" and the first "_P".
   void goOnline() {
-    engine->requestControl();
+    engine->session().requestControl();
     dbl.fireControl(0);
   }
 

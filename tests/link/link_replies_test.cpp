@@ -36,7 +36,7 @@ class RepliesTest : public LinkTest {
     position(reply);
   }
   void status(const std::string& reply) {
-    engine->sendRequest(&window, cmd::status, engine->statusHandler());
+    engine->requests().sendRequest(&window, cmd::status, engine->replies().statusHandler());
     dbl.complete(dbl.sentCount() - 1, reply);
   }
 };
@@ -67,7 +67,7 @@ TEST_F(RepliesTest, PositionReplyStoresTheSampleAndArmsTheNext) {
   EXPECT_NEAR(sample.j, 0.0f, 1e-6);
   EXPECT_NEAR(sample.k, 0.0f, 1e-6);
   EXPECT_EQ(dbl.command(-1), "_P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 TEST_F(RepliesTest, StatusWordSetsTheButtons) {
@@ -126,9 +126,9 @@ TEST_F(RepliesTest, PositionRequestsDeriveTheirTimeOut) {
   for (const auto& c : cases) {
     settings.user.baud = c.baud;
     settings.modes.requestedTriggerMode = c.trigger;
-    engine->goOffline();  // nothing in flight
+    engine->session().goOffline();  // nothing in flight
     link.online = true;
-    engine->pollNext(&window);
+    engine->polling().pollNext(&window);
     EXPECT_EQ(dbl.sent(-1).timeoutMs, c.timeout) << c.baud << " " << int(c.trigger);
     EXPECT_EQ(dbl.sent(-1).retries, 3u);
   }
@@ -142,7 +142,7 @@ TEST_F(RepliesTest, StreamModeUsesTheStreamTask) {
       return {&cmd::positionP, [this](CompletedRequest&) { return ++streamed, 0; }, nullptr};
     }
   } stream;
-  engine->tasks().add(TaskSlot::stream, &stream);
+  engine->polling().tasks().add(TaskSlot::stream, &stream);
   settings.modes.collectionMode = CollectionMode::stream;
   position(positionReply(0, 0, 0, 0, 0, 0, 0));  // arms the stream request
   position(positionReply(0, 0, 0, 0, 0, 0, 0));
@@ -150,10 +150,10 @@ TEST_F(RepliesTest, StreamModeUsesTheStreamTask) {
 }
 
 TEST_F(RepliesTest, CertificationRepliesTakeTheirFields) {
-  cert::BallBarPolling ballBar(*engine);
-  cert::CertificationPolling stepGauge(*engine);
-  engine->tasks().add(TaskSlot::ballBar, &ballBar);
-  engine->tasks().add(TaskSlot::stepGauge, &stepGauge);
+  cert::BallBarPolling ballBar(engine->polling());
+  cert::CertificationPolling stepGauge(engine->polling());
+  engine->polling().tasks().add(TaskSlot::ballBar, &ballBar);
+  engine->polling().tasks().add(TaskSlot::stepGauge, &stepGauge);
   settings.modes.certificationMode = CertificationMode::stepGauge;
   stepGauge.startX = 10.0f;
   position(positionReply(0, 0, 0, 0, 0, 0, 0));      // arms the certification _P
@@ -303,13 +303,13 @@ TEST_F(RepliesTest, StatusReplyQueriesAndClockByVersion) {
 TEST_F(RepliesTest, TipQueryReplyFillsTheTipTable) {
   settings.controller.tipTable.currentTip = 2;
   settings.controller.controllerVersion = 470;
-  engine->sendRequest(nullptr, cmd::tipQuery(2), engine->tipQueryHandler());
+  engine->requests().sendRequest(nullptr, cmd::tipQuery(2), engine->replies().tipQueryHandler());
   dbl.complete(dbl.sentCount() - 1, "2 1.5 2.5 -3.5 0.0021");
   EXPECT_FLOAT_EQ(settings.controller.tipTable.tipOffsets[2][2], -3.5f);
   EXPECT_FLOAT_EQ(settings.controller.tipTable.tipErrors[2], 0.0021f);
   EXPECT_FLOAT_EQ(settings.controller.tipTable.currentTipError, 0.0021f);
   const TipTable before = settings.controller.tipTable;
-  engine->sendRequest(nullptr, cmd::tipQuery(3), engine->tipQueryHandler());
+  engine->requests().sendRequest(nullptr, cmd::tipQuery(3), engine->replies().tipQueryHandler());
   dbl.complete(dbl.sentCount() - 1, "4 9 9 9 9");
   EXPECT_EQ(settings.controller.tipTable, before);
 }
@@ -344,13 +344,14 @@ TEST(TipValues, ProbeNameRule) {
 
 TEST_F(RepliesTest, SmallReplies) {
   answers = {IDNO};
-  engine->sendRequest(&window, cmd::volumeUp, engine->statusOnlyHandler());
+  engine->requests().sendRequest(&window, cmd::volumeUp, engine->replies().statusOnlyHandler());
   dbl.complete(dbl.sentCount() - 1, "12");  // code 3
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(link.online);
 
   const int closes = dbl.closeCount();
-  engine->sendRequest(&window, cmd::portChange(19200, 'n', 8, 1), engine->linkClosingHandler());
+  engine->requests().sendRequest(&window, cmd::portChange(19200, 'n', 8, 1),
+                                 engine->replies().linkClosingHandler());
   dbl.complete(dbl.sentCount() - 1, "");
   EXPECT_EQ(dbl.closeCount(), closes + 1);
   EXPECT_TRUE(link.online);  // the link-closing handler changes no flag

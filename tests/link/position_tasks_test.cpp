@@ -72,12 +72,12 @@ class PollingTest : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     // As the main window registers them.
-    ballBar.emplace(*engine);
-    stepGauge.emplace(*engine);
-    sphereToSphere.emplace(*engine);
-    engine->tasks().add(TaskSlot::ballBar, &*ballBar);
-    engine->tasks().add(TaskSlot::stepGauge, &*stepGauge);
-    engine->tasks().add(TaskSlot::sphereToSphere, &*sphereToSphere);
+    ballBar.emplace(engine->polling());
+    stepGauge.emplace(engine->polling());
+    sphereToSphere.emplace(engine->polling());
+    engine->polling().tasks().add(TaskSlot::ballBar, &*ballBar);
+    engine->polling().tasks().add(TaskSlot::stepGauge, &*stepGauge);
+    engine->polling().tasks().add(TaskSlot::sphereToSphere, &*sphereToSphere);
   }
   std::optional<cert::BallBarPolling> ballBar;
   std::optional<cert::CertificationPolling> stepGauge;
@@ -93,18 +93,18 @@ TEST_F(PollingTest, EachCombinationOfModesArmsTodaysRequest) {
     settings.modes.collectionMode = c.collection;
     settings.modes.certificationMode = c.certification;
     settings.modes.requestedTriggerMode = c.trigger;
-    engine->goOffline();  // nothing in flight
+    engine->session().goOffline();  // nothing in flight
     link.online = true;
     sample = PositionSample{};
     boxes.clear();
-    engine->pollNext(&window);
+    engine->polling().pollNext(&window);
     EXPECT_EQ(settings.modes.triggerMode, c.trigger);
     const ArmRequest r = dbl.sent(-1);
     EXPECT_STREQ(r.command, c.command);
     EXPECT_EQ(r.replyLength, c.length);
     EXPECT_EQ(r.timeoutMs, c.length * 8000u / 9600u + 50u);  // derived from the length
     EXPECT_EQ(r.retries, 3u);
-    EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+    EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 
     answers = {platform::IDABORT};
     dbl.complete(dbl.sentCount() - 1, "0 1 2 3 4 5 6 20.125 21.5");

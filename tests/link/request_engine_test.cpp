@@ -12,7 +12,7 @@ using platform::IDRETRY;
 using platform::IDYES;
 
 TEST_F(LinkTest, OffLineSendSucceedsWithoutCallingTheLibrary) {
-  EXPECT_EQ(engine->sendRequest(nullptr, "_G", nullptr, 285, 2000, 1), 1);
+  EXPECT_EQ(engine->requests().sendRequest(nullptr, "_G", nullptr, 285, 2000, 1), 1);
   EXPECT_EQ(dbl.sentCount(), 0);
 }
 
@@ -26,7 +26,8 @@ TEST_F(LinkTest, OutgoingRecordTimeOutAndMode) {
                         {"_G", 285, 2000, 2000, 0}, {"_O", 129, 1000, 1000, 3},
                         {"_I", 12, 1000, 1000, 0},  {"_M", 0, 0, 0, 0}};
   for (const Case& c : cases) {
-    ASSERT_EQ(engine->sendRequest(&window, c.command, nullptr, c.length, c.timeout, 3), 1);
+    ASSERT_EQ(engine->requests().sendRequest(&window, c.command, nullptr, c.length, c.timeout, 3),
+              1);
     const ArmRequest r = dbl.sent(-1);
     EXPECT_STREQ(r.command, c.command);
     EXPECT_EQ(r.timeoutMs, c.expectedTimeout) << c.command << " " << c.length;
@@ -37,14 +38,14 @@ TEST_F(LinkTest, OutgoingRecordTimeOutAndMode) {
     EXPECT_EQ(r.reply[0], '\0');
   }
   dbl.setSendResult(0);
-  EXPECT_EQ(engine->sendRequest(&window, "_P", nullptr, 74, 1000, 3), 0);
-  EXPECT_EQ(engine->outstandingRequests(), static_cast<int>(std::size(cases)));
+  EXPECT_EQ(engine->requests().sendRequest(&window, "_P", nullptr, 74, 1000, 3), 0);
+  EXPECT_EQ(engine->requests().outstandingRequests(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(LinkTest, ConnectionStartWithExFormTakesThePortParameters) {
   settings.user.port = 2;
   settings.user.baud = 19200;
-  engine->requestControl();
+  engine->session().requestControl();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
   ASSERT_EQ(dbl.controlForm(), 2);
   const CommSettings asked = dbl.controlSettings();
@@ -63,7 +64,7 @@ TEST_F(LinkTest, ConnectionStartWithExFormTakesThePortParameters) {
   EXPECT_EQ(settings.user.dataBits, 7);
   EXPECT_EQ(dbl.commands(), "_G _P");
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - On Line - [Getting Info...]"));
-  EXPECT_EQ(engine->linkTimer().interval(), 110);
+  EXPECT_EQ(engine->session().linkTimer().interval(), 110);
   EXPECT_EQ(window.property("windowTitle").toString(), link.title);
 }
 
@@ -71,11 +72,11 @@ TEST_F(LinkTest, PlainFormWithAnOldLibrary) {
   dbl.setVersion(213);
   CommLibrary old;
   ASSERT_TRUE(old.bindFile(dbl.path()));
-  RequestEngine oldEngine(old, settings, link, sample, units, faultLog);
+  ArmLink oldEngine(old, settings, link, sample, units, faultLog);
   oldEngine.setWindow(&window, nullptr);
   window.engine = &oldEngine;
   settings.user.port = 4;
-  oldEngine.requestControl();
+  oldEngine.session().requestControl();
   EXPECT_EQ(dbl.controlForm(), 1);
   EXPECT_EQ(dbl.controlPort(), 4);
   dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
@@ -89,14 +90,14 @@ TEST_F(LinkTest, PlainFormWithAnOldLibrary) {
 // meanwhile, unless the operator chose to run off line; Connect retakes the
 // arm at once even then.
 TEST_F(LinkTest, FailedControlIsRetriedUntilTheArmAnswers) {
-  engine->requestControl();
+  engine->session().requestControl();
   dbl.fireControl(KELM_STATUS_NOT_CONNECTED | KELM_STATUS_PORT_UNAVAILABLE);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line - [Serial port unavailable]"));
   EXPECT_TRUE(link.controlRetry);
   EXPECT_TRUE(link.ignoreNextActivation);
-  EXPECT_EQ(engine->linkTimer().interval(), 500);  // a failure keeps its retry period
+  EXPECT_EQ(engine->session().linkTimer().interval(), 500);  // a failure keeps its retry period
 
-  engine->onLinkTimer();  // the first automatic retry says so
+  engine->session().onLinkTimer();  // the first automatic retry says so
   EXPECT_EQ(dbl.controlCalls(), 2);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
   EXPECT_FALSE(link.controlRetry);
@@ -104,8 +105,8 @@ TEST_F(LinkTest, FailedControlIsRetriedUntilTheArmAnswers) {
     dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
     EXPECT_EQ(link.controlFailures, failure);
     EXPECT_TRUE(link.controlRetry);
-    EXPECT_EQ(engine->linkTimer().interval(), 1000);
-    engine->onLinkTimer();  // later retries keep the reason in the title
+    EXPECT_EQ(engine->session().linkTimer().interval(), 1000);
+    engine->session().onLinkTimer();  // later retries keep the reason in the title
     EXPECT_EQ(dbl.controlCalls(), failure + 1);
     EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line - [Arm not connected]"));
   }
@@ -115,16 +116,16 @@ TEST_F(LinkTest, FailedControlIsRetriedUntilTheArmAnswers) {
   EXPECT_EQ(dbl.command(-1), "_P");  // polling resumed by itself
 
   // Run off line chosen: failures are not retried by themselves any more.
-  engine->goOffline();
-  engine->requestControl();
+  engine->session().goOffline();
+  engine->session().requestControl();
   dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
-  engine->requestControl();
+  engine->session().requestControl();
   dbl.fireControl(KELM_STATUS_NOT_CONNECTED);
   EXPECT_FALSE(link.controlRetry);
   const int calls = dbl.controlCalls();
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();
   EXPECT_EQ(dbl.controlCalls(), calls);
-  engine->connectNow();  // Communications > Connect
+  engine->session().connectNow();  // Communications > Connect
   EXPECT_EQ(dbl.controlCalls(), calls + 1);
   dbl.fireControl(0);
   EXPECT_TRUE(link.online);
@@ -136,7 +137,7 @@ TEST_F(LinkTest, RefusedStatusRequestGoesOffLineAndRetriesLater) {
   goOnline();
   EXPECT_FALSE(link.online);
   EXPECT_TRUE(link.controlRetry);
-  EXPECT_EQ(engine->linkTimer().interval(), 1000);
+  EXPECT_EQ(engine->session().linkTimer().interval(), 1000);
 }
 
 TEST_F(LinkTest, DiagnosticDisplaySendsItsRequestsInsteadOfPolling) {
@@ -156,12 +157,12 @@ TEST_F(LinkTest, DiagnosticDisplaySendsItsRequestsInsteadOfPolling) {
     bool restartsOnControl() const override { return true; }
   } display;
   int& displayReplies = display.replies;
-  engine->tasks().add(TaskSlot::diagnosticDisplay, &display);
+  engine->polling().tasks().add(TaskSlot::diagnosticDisplay, &display);
   goOnline();
   EXPECT_EQ(dbl.commands(), "_I _G _O");
   EXPECT_EQ(dbl.sent(2).replyLength, 129u);
   EXPECT_EQ(dbl.sent(2).mode, 3u);
-  EXPECT_EQ(engine->outstandingPositionRequests(), 0);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 0);
   dbl.complete(2, "0 1 2 3 4 5 6");
   EXPECT_EQ(displayReplies, 1);
 }
@@ -193,7 +194,7 @@ TEST_F(LinkTest, TimeOutRetryResendsTheTimedOutCommandWithoutStatusRequest) {
   // The re-sent position request carries on the chain.
   dbl.complete(-1, positionReply(0, 1, 2, 3, 0, 0, 0));
   EXPECT_EQ(dbl.commands(before), "_P _P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 TEST_F(LinkTest, ResentStatusRequestRestartsPolling) {
@@ -203,7 +204,7 @@ TEST_F(LinkTest, ResentStatusRequestRestartsPolling) {
   const int before = dbl.sentCount();
   dbl.fireControl(0);
   EXPECT_EQ(dbl.commands(before), "_G _P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 // Retry, then the program loses and regains the focus before control comes:
@@ -212,13 +213,13 @@ TEST_F(LinkTest, ResendAfterAFocusReleaseKeepsPolling) {
   goOnline();
   answers = {IDRETRY};
   dbl.complete(1, "", KELM_STATUS_TIMEOUT);  // the _P times out
-  engine->onActivateApp(false);
-  engine->onActivateApp(true);
+  engine->session().onActivateApp(false);
+  engine->session().onActivateApp(true);
   dbl.fireControl(0);
   const int before = dbl.sentCount();
   dbl.complete(-1, positionReply(0, 1, 2, 3, 0, 0, 0));
   EXPECT_EQ(dbl.commands(before), "_P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }
 
 TEST_F(LinkTest, RetrySendsTheSnapshotEvenWhenOtherRepliesCameMeanwhile) {
@@ -227,7 +228,7 @@ TEST_F(LinkTest, RetrySendsTheSnapshotEvenWhenOtherRepliesCameMeanwhile) {
   onBox = [&](const platform::MessageBoxRecord&) {
     // The question's own message loop sends and completes another request.
     onBox = nullptr;
-    engine->sendRequest(nullptr, "_Y1", nullptr, 64, 1000, 0);
+    engine->requests().sendRequest(nullptr, "_Y1", nullptr, 64, 1000, 0);
     dbl.completeNext("1 2 3 4 5 6 7");
     EXPECT_STREQ(link.lastReply.command, "_Y1");
   };
@@ -265,7 +266,7 @@ TEST_F(LinkTest, FailuresWhileTheQuestionIsOpenDoNotAskAgain) {
   onBox = [&](const platform::MessageBoxRecord&) {
     onBox = nullptr;
     link.online = true;
-    engine->sendRequest(&window, "_G", engine->statusHandler(), 285, 2000, 1);
+    engine->requests().sendRequest(&window, "_G", engine->replies().statusHandler(), 285, 2000, 1);
     dbl.complete(-1, "garbage");  // a status reply without a version fails
   };
   dbl.complete(0, "", KELM_STATUS_TIMEOUT);
@@ -276,10 +277,10 @@ TEST_F(LinkTest, FailuresWhileTheQuestionIsOpenDoNotAskAgain) {
 TEST_F(LinkTest, CompletionsOfAClosedLinkAreDropped) {
   goOnline();
   int calls = 0;
-  engine->sendRequest(
+  engine->requests().sendRequest(
       nullptr, "_X", [&](CompletedRequest&) { return ++calls, 0; }, 12, 1000, 0);
   const int x = dbl.sentCount() - 1;
-  engine->onActivateApp(false);  // released
+  engine->session().onActivateApp(false);  // released
   dbl.complete(x, "0");
   dbl.complete(1, positionReply(0, 1, 2, 3, 0, 0, 0));
   EXPECT_EQ(calls, 0);
@@ -289,10 +290,10 @@ TEST_F(LinkTest, CompletionsOfAClosedLinkAreDropped) {
 
 TEST_F(LinkTest, OnlyOnePositionRequestIsEverOutstanding) {
   goOnline();
-  engine->pollNext(&window);
-  engine->requestControl();
+  engine->polling().pollNext(&window);
+  engine->session().requestControl();
   dbl.fireControl(0);  // an overlapping second control result
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
   EXPECT_EQ(dbl.commands(), "_G _P _G");
 }
 
@@ -300,7 +301,7 @@ TEST_F(LinkTest, ReplyForAClosedOwnerDoesNotReachIt) {
   link.online = true;
   auto* dialog = new QObject;
   QObject* seen = dialog;
-  engine->sendRequest(
+  engine->requests().sendRequest(
       dialog, "_G", [&](CompletedRequest& r) { return seen = r.owner, 0; }, 285, 2000, 1);
   delete dialog;
   dbl.completeNext(statusReply("4.60"));
@@ -309,25 +310,25 @@ TEST_F(LinkTest, ReplyForAClosedOwnerDoesNotReachIt) {
 
 TEST_F(LinkTest, FocusRuleReleasesAndRetakes) {
   goOnline();
-  engine->onActivateApp(false);
+  engine->session().onActivateApp(false);
   EXPECT_FALSE(link.online);
   EXPECT_TRUE(link.pollingSuspended);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
   const int calls = dbl.controlCalls();
-  engine->onActivateApp(true);
+  engine->session().onActivateApp(true);
   EXPECT_EQ(dbl.controlCalls(), calls + 1);
   dbl.fireControl(0);
   EXPECT_TRUE(link.online);
   EXPECT_FALSE(link.pollingSuspended);
 
   settings.user.closeCommsOutOfFocus = 0;
-  engine->onActivateApp(false);
+  engine->session().onActivateApp(false);
   EXPECT_TRUE(link.online);
 }
 
 TEST_F(LinkTest, ApplicationStateChangesDriveTheFocusRule) {
   goOnline();
-  engine->followApplicationState();
+  engine->session().followApplicationState();
   auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
   ASSERT_NE(app, nullptr);
   emit app->applicationStateChanged(Qt::ApplicationInactive);
@@ -339,14 +340,14 @@ TEST_F(LinkTest, ApplicationStateChangesDriveTheFocusRule) {
 TEST_F(LinkTest, FirstActivationLeavesAnArmThatIsComingOnLine) {
   for (bool resultFirst : {false, true}) {
     link.ignoreNextActivation = true;  // set when the main window is created
-    engine->requestControl();
+    engine->session().requestControl();
     if (resultFirst) dbl.fireControl(0);
-    engine->onActivateApp(true);
+    engine->session().onActivateApp(true);
     if (!resultFirst) dbl.fireControl(0);
     EXPECT_TRUE(link.online) << resultFirst;
     EXPECT_FALSE(link.ignoreNextActivation);
-    EXPECT_EQ(engine->outstandingPositionRequests(), 1);
-    engine->onActivateApp(false);  // deactivation still releases
+    EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
+    engine->session().onActivateApp(false);  // deactivation still releases
     EXPECT_FALSE(link.online);
   }
 }
@@ -354,63 +355,63 @@ TEST_F(LinkTest, FirstActivationLeavesAnArmThatIsComingOnLine) {
 TEST_F(LinkTest, TitleForms) {
   QString file;
   engine->hooks().dataFileName = [&] { return file; };
-  engine->updateTitle();
+  engine->session().updateTitle();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
-  engine->updateTitle(QStringLiteral("Arm not connected"));
+  engine->session().updateTitle(QStringLiteral("Arm not connected"));
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line - [Arm not connected]"));
   file = QStringLiteral("C:\\data\\part.vrn");
   link.online = true;
   link.titleInfo = QStringLiteral("Ball Probe");
-  engine->updateTitle();
+  engine->session().updateTitle();
   EXPECT_EQ(link.title,
             QStringLiteral("Moravel 3D - On Line - [Ball Probe] - \"C:\\data\\part.vrn\""));
   link.online = false;
-  engine->requestControl();
+  engine->session().requestControl();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
-  engine->updateTitle();
+  engine->session().updateTitle();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Getting control..."));
 }
 
 // A release while a control request is still out abandons it: the title says
 // off line, not "Getting control...", and the late result changes nothing.
 TEST_F(LinkTest, ReleaseWhileGettingControlShowsTheOffLineTitle) {
-  engine->requestControl();
-  engine->onActivateApp(false);
+  engine->session().requestControl();
+  engine->session().onActivateApp(false);
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
   dbl.fireControl(0);
   EXPECT_FALSE(link.online);
 
   goOnline();
-  engine->requestControl();  // e.g. Ignore of the question: on line, control asked again
+  engine->session().requestControl();  // e.g. Ignore of the question: on line, control asked again
   answers = {IDYES};
-  engine->resetController();
+  engine->session().resetController();
   EXPECT_EQ(link.title, QStringLiteral("Moravel 3D - Off Line"));
 }
 
 TEST_F(LinkTest, ModalTasksReleaseAndRetake) {
   goOnline();
-  const bool was = engine->releaseArm();
+  const bool was = engine->session().releaseArm();
   EXPECT_TRUE(was);
   EXPECT_FALSE(link.online);
-  engine->onActivateApp(true);  // must not take the arm back while the task runs
+  engine->session().onActivateApp(true);  // must not take the arm back while the task runs
   EXPECT_FALSE(link.gettingControl);
-  engine->retakeArm(was);
+  engine->session().retakeArm(was);
   EXPECT_FALSE(link.modalTaskActive);
   EXPECT_TRUE(link.gettingControl);
 
   dbl.setControlResult(1);  // the library did not start the request
-  engine->releaseArm();
-  engine->retakeArm(true);
+  engine->session().releaseArm();
+  engine->session().retakeArm(true);
   EXPECT_TRUE(link.controlRetry);
-  EXPECT_EQ(engine->linkTimer().interval(), 1000);
+  EXPECT_EQ(engine->session().linkTimer().interval(), 1000);
 }
 
 TEST_F(LinkTest, ResetControllerSendsResetAndRetriesAfterTwoSeconds) {
   goOnline();
   answers = {IDNO, IDYES};
-  engine->resetController();
+  engine->session().resetController();
   EXPECT_EQ(dbl.sentCount(), 2);
-  engine->resetController();
+  engine->session().resetController();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].flags,
             unsigned(platform::MB_YESNO | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2));
@@ -419,19 +420,19 @@ TEST_F(LinkTest, ResetControllerSendsResetAndRetriesAfterTwoSeconds) {
   EXPECT_FALSE(link.online);
   EXPECT_TRUE(link.pollingSuspended);
   EXPECT_TRUE(link.controlRetry);
-  EXPECT_EQ(engine->linkTimer().interval(), 2000);
-  engine->onLinkTimer();
+  EXPECT_EQ(engine->session().linkTimer().interval(), 2000);
+  engine->session().onLinkTimer();
   EXPECT_TRUE(link.gettingControl);
 }
 
 TEST_F(LinkTest, CommunicationsSettings) {
   dbl.setDialogPort(3);
-  engine->openCommSettings();  // off line: control on the new port
+  engine->session().openCommSettings();  // off line: control on the new port
   EXPECT_EQ(settings.user.port, 3);
   EXPECT_EQ(dbl.controlPort(), 3);
   dbl.fireControl(0);
   dbl.setDialogPort(5);
-  engine->openCommSettings();  // on line: the port parameters are asked
+  engine->session().openCommSettings();  // on line: the port parameters are asked
   EXPECT_EQ(dbl.command(-1), "_I");
   EXPECT_EQ(dbl.sent(-1).replyLength, 14u);
   dbl.complete(dbl.sentCount() - 1, "115200 O 8 2");
@@ -445,11 +446,11 @@ TEST_F(LinkTest, LinkTimerRefreshesAndDispatchesWhileOnLine) {
   engine->hooks().dispatchButtons = [&] { ++dispatched; };
   engine->hooks().refreshBufferHeader = [&] { ++header; };
   units.unitsChanged = true;
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();
   EXPECT_EQ(dispatched, 0);
   goOnline();
   dispatched = 0;
-  engine->onLinkTimer();
+  engine->session().onLinkTimer();
   EXPECT_EQ(dispatched, 1);
   EXPECT_EQ(header, 1);
   EXPECT_FALSE(units.unitsChanged);  // no readout window
@@ -460,7 +461,7 @@ TEST_F(LinkTest, LinkTimerRefreshesAndDispatchesWhileOnLine) {
 TEST_F(LinkTest, RetryAfterATypedCommandFailedDoesNotSendItAgain) {
   goOnline();
   dbl.complete(0, statusReply("4.60"));  // _P #1 is open
-  engine->sendTypedCommand(nullptr, "_M", nullptr, 12, 1000);
+  engine->requests().sendTypedCommand(nullptr, "_M", nullptr, 12, 1000);
   answers = {IDRETRY};
   dbl.complete(-1, "", KELM_STATUS_TIMEOUT);
   ASSERT_EQ(boxes.size(), 1u);
@@ -468,5 +469,5 @@ TEST_F(LinkTest, RetryAfterATypedCommandFailedDoesNotSendItAgain) {
   dbl.fireControl(0);
   // Polling carries on; the reset is not sent a second time.
   EXPECT_EQ(dbl.commands(before), "_P");
-  EXPECT_EQ(engine->outstandingPositionRequests(), 1);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);
 }

@@ -51,7 +51,7 @@ class SimulatedArmPanel : public ::testing::Test, protected testsupport::LinkRig
     platform::setProgramWindow(&main);
   }
   void TearDown() override {
-    if (engine) engine->shutdown();
+    if (engine) engine->session().shutdown();
     dropEngine(window);
     platform::setProgramWindow(nullptr);
     qunsetenv("KELMCOMM_PORT1");
@@ -70,7 +70,7 @@ TEST_F(SimulatedArmPanel, PlugsTheArmBackInWhileTheTimeOutQuestionIsOpen) {
   engine->hooks().dispatchButtons = [this] {
     if (std::string(link.lastReply.command) == "_P") ++positions;
   };
-  engine->requestControl();
+  engine->session().requestControl();
   ASSERT_TRUE(waitUntil([&] { return positions >= 3; }, 10000));
   QWidget* panel = simulatorPanel();
   ASSERT_NE(panel, nullptr);

@@ -15,7 +15,7 @@
 #include "app/readout_window.h"
 #include "link/comm_library.h"
 #include "link/command_set.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/dialog_items.h"
 #include "platform/message_box.h"
 #include "probes/probe_front_end.h"
@@ -101,8 +101,8 @@ TEST_P(ProbeCalibrationEndToEnd, ControllerFindsTheTrueTipFromTheFlangePoses) {
   }
   // The controller holds it: a fresh status reply and tip query say the same.
   tips.tipOffsets[0] = {9, 9, 9};
-  RequestEngine& engine = window->engine();
-  engine.sendRequest(nullptr, cmd::status, engine.statusHandler());
+  ArmLink& engine = window->armLink();
+  engine.requests().sendRequest(nullptr, cmd::status, engine.replies().statusHandler());
   ASSERT_TRUE(waitFor([&] { return tips.tipOffsets[0][0] != 9.0f; }, 5000));
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(tips.tipOffsets[0][i], expected[i], run.tolerance) << i;
   window.reset();

@@ -8,7 +8,7 @@ bool EngineWindow::event(QEvent* e) {
 }
 
 void LinkRig::makeEngine(EngineWindow& window) {
-  engine = std::make_unique<RequestEngine>(library, settings, link, sample, units, faultLog);
+  engine = std::make_unique<ArmLink>(library, settings, link, sample, units, faultLog);
   engine->setWindow(&window, nullptr);
   window.engine = engine.get();
 }

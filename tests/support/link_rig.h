@@ -11,14 +11,14 @@
 #include "link/comm_library.h"
 #include "link/fault_log.h"
 #include "link/link_state.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 
 namespace testsupport {
 
 // The main window's part: completions posted to it go to the engine.
 class EngineWindow : public QObject {
  public:
-  RequestEngine* engine = nullptr;
+  ArmLink* engine = nullptr;
   bool event(QEvent* e) override;
 };
 
@@ -34,7 +34,7 @@ struct LinkRig {
   PositionSample sample;
   UnitChangeFlags units;
   FaultLog faultLog;
-  std::unique_ptr<RequestEngine> engine;
+  std::unique_ptr<ArmLink> engine;
 };
 
 }  // namespace testsupport

@@ -15,7 +15,7 @@
 #include "config/settings_file.h"
 #include "files/data_file.h"
 #include "link/comm_library.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "platform/registry_key.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
@@ -50,7 +50,7 @@ class UnitsOnArmTest : public ::testing::Test, protected testsupport::LinkRig {
   }
 
   void TearDown() override {
-    if (engine) engine->shutdown();
+    if (engine) engine->session().shutdown();
     dropEngine(window);
     library.unload();
     server.reset();
@@ -76,7 +76,7 @@ TEST_F(UnitsOnArmTest, MillimetresReachTheReadoutWithinASecondAndTheNextPointLin
   server->controller().setPose(pose);
   ASSERT_NEAR(server->controller().pose().x, 1.0, 1e-9) << "pose out of reach";
 
-  engine->requestControl();
+  engine->session().requestControl();
   ASSERT_TRUE(
       waitUntil([&] { return link.online && settings.controller.controllerVersion > 100; }, 5000))
       << "no control or no status: " << link.title.toStdString() << " online " << link.online

@@ -13,7 +13,7 @@
 #include "link/fault_log.h"
 #include "link/link_state.h"
 #include "link/reply_parsers.h"
-#include "link/request_engine.h"
+#include "link/arm_link.h"
 #include "link/tip_values.h"
 #include "platform/message_box.h"
 
@@ -31,7 +31,7 @@ struct Engine {
   PositionSample sample;
   UnitChangeFlags units;
   FaultLog faultLog;
-  RequestEngine engine;
+  ArmLink engine;
 };
 
 }  // namespace
@@ -80,32 +80,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parseTipSetReply(text, word, tip);
       break;
     case 6:
-      e.engine.onPositionReply(reply, PositionCommand(selector % 3));
+      e.engine.polling().onPositionReply(reply, PositionCommand(selector % 3));
       break;
     case 7:
-      e.engine.onCertificationPositionReply(reply);
+      e.engine.polling().onCertificationPositionReply(reply);
       break;
     case 8:
-      e.engine.onBallBarReply(reply);
+      e.engine.polling().onBallBarReply(reply);
       break;
     case 9:
-      e.engine.onStatusReply(reply);
+      e.engine.replies().onStatusReply(reply);
       break;
     case 10:
-      e.engine.onPortParameterReply(reply);
-      e.engine.onStatusOnlyReply(reply);
+      e.engine.replies().onPortParameterReply(reply);
+      e.engine.replies().onStatusOnlyReply(reply);
       break;
     case 11:
-      e.engine.onTipQueryReply(reply);
+      e.engine.replies().onTipQueryReply(reply);
       break;
     case 12:
-      e.engine.onFaultRecordReply(reply);
-      e.engine.onFaultStatsReply(reply);
+      e.engine.faults().onFaultRecordReply(reply);
+      e.engine.faults().onFaultStatsReply(reply);
       if (e.faultLog.faultRecordsComplete.isSet()) e.faultLog.clearCollection();
       break;
     default:
       parseStatusWord(checkedReplyText(text), word);
-      e.engine.reportFault(nullptr, word);
+      e.engine.faults().reportFault(nullptr, word);
       break;
   }
   return 0;

@@ -1,106 +1,31 @@
-// The link's own reply handlers: positions, status, port parameters and the
-// small ones.
+#include "link/status_replies.h"
+
 #include <cctype>
-#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string_view>
 
 #include "config/capture_lengths.h"
 #include "config/settings_record.h"
+#include "link/fault_report.h"
 #include "link/request_engine.h"
+#include "link/session_control.h"
 #include "link/tip_values.h"
 
-namespace {
+StatusReplies::StatusReplies(SettingsRecord& settings, LinkState& link, PositionSample& sample,
+                             UnitChangeFlags& units, LinkHooks& hooks, RequestEngine& requests,
+                             SessionControl& session, FaultReporter& faults)
+    : settings_(settings),
+      link_(link),
+      sample_(sample),
+      units_(units),
+      hooks_(hooks),
+      requests_(requests),
+      session_(session),
+      faults_(faults) {}
 
-constexpr double kDegree = 0.017453292519943295;
-
-// The status word that heads a position reply goes into the sample; nothing
-// when the reply does not start with a number.
-std::optional<int32_t> takeStatusWord(std::string_view text, PositionSample& sample) {
-  int32_t status = 0;
-  if (!parseStatusWord(text, status)) return std::nullopt;
-  sample.status = status;
-  return status;
-}
-
-// The probe centre of a reply's numbers, and its angles when `withAngles`.
-template <class Numbers>
-void takePose(PositionSample& sample, const Numbers& n, bool withAngles) {
-  sample.x = n.x;
-  sample.y = n.y;
-  sample.z = n.z;
-  if (withAngles) {
-    sample.a = n.a;
-    sample.b = n.b;
-    sample.c = n.c;
-  }
-}
-
-}  // namespace
-
-void RequestEngine::applyButtonsAndDirection() {
-  sample_.front = (sample_.status & 2) != 0;
-  sample_.back = (sample_.status & 1) != 0;
-  const double a = double(sample_.a) * kDegree;
-  const double b = double(sample_.b) * kDegree;
-  sample_.i = static_cast<float>(std::sin(a) * std::sin(b));
-  sample_.j = static_cast<float>(-std::cos(a) * std::sin(b));
-  sample_.k = static_cast<float>(std::cos(b));
-}
-
-int RequestEngine::onPositionReply(CompletedRequest& reply, PositionCommand command) {
-  std::string_view text = reply.reply();
-  if (text.size() < positionReplyMinimum(command)) return -1;
-  text = checkedReplyText(text);
-  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
-    reportFault(ownerWidget_, *status);
-  // The next request is on its way while this one is read.
-  pollNext(window_.data());
-  const bool lockAngles = settings_.modes.lockAngles != 0;
-  PositionNumbers n;
-  int fields = 0;
-  if (!parsePositionNumbers(text, command, lockAngles, n, fields)) return -1;
-  takePose(sample_, n, !lockAngles);
-  if (command != PositionCommand::P) {
-    sample_.option1 = n.option1;
-    sample_.option2 = n.option2;
-  }
-  applyButtonsAndDirection();
-  return 0;
-}
-
-int RequestEngine::onCertificationPositionReply(
-    CompletedRequest& reply, const std::function<std::optional<float>()>& startX) {
-  const std::string_view text = reply.reply();
-  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
-    reportFault(ownerWidget_, *status);
-  pollNext(window_.data());
-  PositionNumbers n;
-  int fields = 0;
-  if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) return -1;
-  takePose(sample_, n, true);
-  if (startX)
-    if (const auto x = startX()) sample_.x -= *x;
-  applyButtonsAndDirection();
-  return 0;
-}
-
-int RequestEngine::onBallBarReply(CompletedRequest& reply) {
-  const std::string_view text = reply.reply();
-  if (const auto status = takeStatusWord(text, sample_); status && *status > 3)
-    reportFault(ownerWidget_, *status);
-  pollNext(window_.data());
-  BallBarNumbers n;
-  if (!parseBallBarNumbers(text, n)) return -1;
-  takePose(sample_, n, true);
-  sample_.barLength = n.barLength;
-  sample_.temperature = n.temperature;
-  applyButtonsAndDirection();
-  return 0;
-}
-
-int RequestEngine::onStatusReply(CompletedRequest& reply) {
+int StatusReplies::onStatusReply(CompletedRequest& reply) {
   const double unitBefore = settings_.controller.unitFactor;
   TipTable& tips = settings_.controller.tipTable;
 
@@ -127,7 +52,7 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
 
   if (fields >= status_field::kStatus) {
     sample_.status = s.status;
-    if (hasFaultCode(s.status)) reportFault(ownerWidget_, s.status);
+    if (hasFaultCode(s.status)) faults_.reportFault(faults_.ownerWidget(), s.status);
   }
   sample_.temperature = s.temperature;
   tips.tipOffsets = s.tipOffsets;
@@ -186,28 +111,29 @@ int RequestEngine::onStatusReply(CompletedRequest& reply) {
   if (needsTipRounding(version)) {
     roundTipValues(tips, settings_.controller.unitFactor);
   } else if (version >= 470) {
-    for (int tip = 0; tip < 4; ++tip) sendRequest(nullptr, cmd::tipQuery(tip), tipQueryHandler());
+    for (int tip = 0; tip < 4; ++tip)
+      requests_.sendRequest(nullptr, cmd::tipQuery(tip), tipQueryHandler());
   }
 
   if (link_.firstStatus) {
     if ((version >= 480 && version <= 699) || version >= 714)
-      sendRequest(nullptr, cmd::firstStatusStamp(std::time(nullptr)),
-                  [this](CompletedRequest& r) { return onFirstStatusReply(r); });
+      requests_.sendRequest(nullptr, cmd::firstStatusStamp(std::time(nullptr)),
+                            [this](CompletedRequest& r) { return onFirstStatusReply(r); });
     else
       link_.firstStatus = false;
   }
 
-  updateTitle();
+  session_.updateTitle();
   return 0;
 }
 
-int RequestEngine::onProbeThreadStatusReply(CompletedRequest& reply) {
+int StatusReplies::onProbeThreadStatusReply(CompletedRequest& reply) {
   onStatusReply(reply);
   if (probe_) probe_->probeReplyArrived();
   return 0;
 }
 
-int RequestEngine::onPortParameterReply(CompletedRequest& reply) {
+int StatusReplies::onPortParameterReply(CompletedRequest& reply) {
   PortParameters p;
   if (parsePortParameters(reply.reply(), p)) {
     settings_.user.baud = p.baud;
@@ -219,24 +145,24 @@ int RequestEngine::onPortParameterReply(CompletedRequest& reply) {
   return 0;
 }
 
-int RequestEngine::onStatusOnlyReply(CompletedRequest& reply) {
+int StatusReplies::onStatusOnlyReply(CompletedRequest& reply) {
   int32_t status = 0;
   if (parseStatusWord(checkedReplyText(reply.reply()), status) && hasFaultCode(status))
-    reportFault(ownerWidget_, status);
+    faults_.reportFault(faults_.ownerWidget(), status);
   return 0;
 }
 
-int RequestEngine::onLinkClosingReply(CompletedRequest&) {
-  closeLink();
+int StatusReplies::onLinkClosingReply(CompletedRequest&) {
+  session_.closeLink();
   return 0;
 }
 
-int RequestEngine::onFirstStatusReply(CompletedRequest&) {
+int StatusReplies::onFirstStatusReply(CompletedRequest&) {
   link_.firstStatus = false;
   return 0;
 }
 
-int RequestEngine::onTipQueryReply(CompletedRequest& reply) {
+int StatusReplies::onTipQueryReply(CompletedRequest& reply) {
   TipReply tip;
   if (parseTipQueryReply(reply.reply(), tip) && storeTipReply(settings_.controller.tipTable, tip) &&
       needsTipRounding(settings_.controller.controllerVersion))
@@ -245,36 +171,18 @@ int RequestEngine::onTipQueryReply(CompletedRequest& reply) {
   return 0;
 }
 
-ReplyHandler RequestEngine::statusHandler() {
+ReplyHandler StatusReplies::statusHandler() {
   return [this](CompletedRequest& r) { return onStatusReply(r); };
 }
 
-ReplyHandler RequestEngine::statusOnlyHandler() {
+ReplyHandler StatusReplies::statusOnlyHandler() {
   return [this](CompletedRequest& r) { return onStatusOnlyReply(r); };
 }
 
-ReplyHandler RequestEngine::linkClosingHandler() {
+ReplyHandler StatusReplies::linkClosingHandler() {
   return [this](CompletedRequest& r) { return onLinkClosingReply(r); };
 }
 
-ReplyHandler RequestEngine::tipQueryHandler() {
+ReplyHandler StatusReplies::tipQueryHandler() {
   return [this](CompletedRequest& r) { return onTipQueryReply(r); };
-}
-
-ReplyHandler RequestEngine::acceptHandler() {
-  return &RequestEngine::acceptReply;
-}
-
-ReplyHandler RequestEngine::positionReader(PositionCommand command) {
-  return [this, command](CompletedRequest& r) { return onPositionReply(r, command); };
-}
-
-ReplyHandler RequestEngine::certificationReader(std::function<std::optional<float>()> startX) {
-  return [this, startX = std::move(startX)](CompletedRequest& r) {
-    return onCertificationPositionReply(r, startX);
-  };
-}
-
-ReplyHandler RequestEngine::ballBarReader() {
-  return [this](CompletedRequest& r) { return onBallBarReply(r); };
 }
