@@ -123,30 +123,3 @@ function(moravel_bench)
   set_tests_properties(bench_${MB_NAME}_smoke PROPERTIES LABELS bench-smoke TIMEOUT 300
     RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
 endfunction()
-
-# moravel_glob_library(NAME <target> LIBS ...)
-# A subsystem library made of every .cpp in the calling folder (for folders that
-# several people fill at once). An empty folder gives an interface target.
-function(moravel_glob_library)
-  cmake_parse_arguments(MG "" "NAME" "LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB forms CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
-  file(GLOB qrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  if(sources)
-    moravel_library(NAME ${MG_NAME} SOURCES ${sources} ${forms} ${qrcs} LIBS ${MG_LIBS})
-  else()
-    add_library(${MG_NAME} INTERFACE)
-    target_include_directories(${MG_NAME} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${MG_NAME} INTERFACE ${MG_LIBS})
-  endif()
-endfunction()
-
-# Adds every subfolder of the calling folder that has a CMakeLists.txt.
-function(moravel_add_subfolders)
-  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  foreach(dir ${dirs})
-    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
-    endif()
-  endforeach()
-endfunction()
