@@ -6,7 +6,9 @@
 #include "app/readout_window.h"
 #include "app/scripted_answers.h"
 #include "app/session_end.h"
+#include "config/settings_file.h"
 #include "link/comm_library.h"
+#include "link/fault_log.h"
 #include "platform/file_io.h"
 #include "platform/paths.h"
 #include "probes/probe_library_link.h"
@@ -35,6 +37,11 @@ int runProgram(int argc, char** argv) {
 
   // The program folder (settings file, fault log, manual, recovery file).
   platform::programFolder();
+
+  // Settings of an older installation come over once, noted in the fault log.
+  if (const QString from = config::carryOverOlderSettings(); !from.isEmpty())
+    appendFaultLogEntry(faultLogPath(),
+                        config::carriedOverNote(from, QDateTime::currentDateTime()));
 
   AppState state;
 

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cinttypes>
 #include <cstdarg>
@@ -170,6 +172,47 @@ QString settingsFilePath() {
 
 void forgetSettingsFilePath() {
   cachedPath().reset();
+}
+
+QString carryOverOlderSettings() {
+  if (!qEnvironmentVariableIsEmpty("DOZAVIVI")) return {};
+  const QString target = settingsFilePath();
+  const QFileInfo targetInfo(target);
+  if (targetInfo.exists() || targetInfo.isSymLink()) return {};
+
+  const QString targetCanonical =
+      QDir(targetInfo.absolutePath()).canonicalPath() + QLatin1Char('/') + kFileName;
+  QStringList candidates{QDir::current().absoluteFilePath(kFileName),
+                         platform::programFolder() + kFileName};
+  for (const QString& folder : platform::olderProgramFolders())
+    candidates.append(folder + kFileName);
+  for (const QString& from : candidates) {
+    const QString canonical = QFileInfo(from).canonicalFilePath();
+    if (canonical.isEmpty() || canonical == targetCanonical) continue;
+    QByteArray text;
+    if (platform::readRegularFile(from, kMaxFileBytes, text) != platform::ReadStatus::Done)
+      continue;
+    if (!platform::writeFileAtomically(target, text)) return {};
+    return from;
+  }
+  return {};
+}
+
+QByteArray carriedOverNote(const QString& from, const QDateTime& localTime) {
+  const QDate date = localTime.date();
+  const QTime time = localTime.time();
+  QByteArray line =
+      QString::asprintf("SETTINGS: DATE: %02d-%02d-%02d, TIME: %02d:%02d:%02d, ", date.month(),
+                        date.day(), date.year() % 100, time.hour(), time.minute(), time.second())
+          .toLatin1();
+  line += kFileName;
+  line += " carried over from ";
+  // The entry stays one line whatever the path holds.
+  QByteArray path = from.toLocal8Bit();
+  path.replace('\r', ' ').replace('\n', ' ');
+  line += path;
+  line += "\r\n";
+  return line;
 }
 
 void setDefaultSettings(SettingsRecord& s) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "config/settings_record.h"
@@ -29,6 +30,17 @@ QString settingsFilePath();
 // Forgets the computed path so the next use looks again (tests change
 // DOZAVIVI and the program folder between cases).
 void forgetSettingsFilePath();
+
+// Settings of an older installation, carried over once: when DOZAVIVI is not
+// set and the settings file's place has none, the first vostrane.ini found (a
+// regular file) in the current folder, beside the program, or beside the
+// program of an older installation (platform::olderProgramFolders) is copied
+// there. Returns the path copied from; empty when nothing was copied. Once a
+// file is in its place nothing is copied again.
+QString carryOverOlderSettings();
+// The fault log's line about it, CR LF ended:
+// "SETTINGS: DATE: mm-dd-yy, TIME: hh:mm:ss, vostrane.ini carried over from <path>".
+QByteArray carriedOverNote(const QString& from, const QDateTime& localTime);
 
 // The defaults of resetSettings, without reading anything.
 void setDefaultSettings(SettingsRecord& settings);

@@ -29,7 +29,7 @@ ManualViewer* ManualHelp::viewer() const {
 }
 
 QString ManualHelp::manualPath() {
-  return QStringLiteral("%1%2").arg(platform::programFolder(), res::loadText(kManualName));
+  return platform::programFilePath(res::loadText(kManualName));
 }
 
 void ManualHelp::showHelpTopic(QWidget* owner, int topic) {

@@ -27,7 +27,7 @@ class ManualHelp : public QObject {
   // afterwards. A request made while another is being opened is ignored.
   void showHelpTopic(QWidget* owner, int topic);
 
-  // The manual beside the program.
+  // The manual: beside the program, or in an installed copy's data folder.
   static QString manualPath();
   const HelpMap& map() const { return map_; }
   // The reader window, once a request has made it.

@@ -10,10 +10,13 @@ Module::~Module() {
 
 bool Module::load(const QString& baseName) {
   unload();
-  // The program's own copy first, so an installed module beside the program
-  // wins over one found on the system's search path.
-  if (loadFile(programFolder() + baseName)) return true;
-  const QString firstError = library_.errorString();
+  // The program's own copies first (beside it, then the installed module
+  // folder), so they win over one found on the system's search path.
+  QString firstError;
+  for (const QString& folder : moduleFolders()) {
+    if (loadFile(folder + baseName)) return true;
+    if (firstError.isEmpty()) firstError = library_.errorString();
+  }
   if (loadFile(baseName)) return true;
   if (!firstError.isEmpty())
     lastError_ = firstError + QStringLiteral("; ") + library_.errorString();

@@ -13,8 +13,8 @@ class Module {
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
 
-  // Loads a module by base name ("kelmcomm") from the program folder, then by
-  // the system's search path. Returns success.
+  // Loads a module by base name ("kelmcomm") from the program's module folders
+  // (platform::moduleFolders), then by the system's search path. Returns success.
   bool load(const QString& baseName);
   bool loadFile(const QString& path);
   bool isLoaded() const;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/settings_file.h"
@@ -238,6 +239,65 @@ TEST_F(SettingsFileTest, DozaviviWinsOverTheProgramFolder) {
   // The location is kept for the run, whatever the environment does later.
   qunsetenv("DOZAVIVI");
   EXPECT_EQ(config::settingsFilePath(), other + QDir::separator() + "vostrane.ini");
+}
+
+// Settings of an older installation: the first regular vostrane.ini of the
+// current folder, beside the program, or beside an older copy's program is
+// carried over when the settings file's place has none, and only then.
+TEST_F(SettingsFileTest, OlderSettingsAreCarriedOverOnceIntoAnEmptyPlace) {
+  const QString current = dir_.path() + "/current";
+  const QString older = dir_.path() + "/older/bin";
+  ASSERT_TRUE(QDir().mkpath(current) && QDir().mkpath(older));
+  const QString home = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(current));
+  platform::setOlderProgramFoldersForTests({dir_.path() + "/none", older});
+  struct Restore {
+    QString home;
+    ~Restore() {
+      QDir::setCurrent(home);
+      platform::setOlderProgramFoldersForTests({});
+    }
+  } restore{home};
+
+  // Nothing anywhere: nothing to do.
+  EXPECT_EQ(config::carryOverOlderSettings(), QString());
+  EXPECT_FALSE(QFile::exists(iniPath()));
+
+  // An older copy's file; a FIFO in the current folder is passed over, not read.
+  writeFile(older + "/vostrane.ini", "PORT=3\r\n");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(current + "/vostrane.ini").constData(), 0600), 0);
+  EXPECT_EQ(config::carryOverOlderSettings(), older + "/vostrane.ini");
+  EXPECT_EQ(readFile(iniPath()), QByteArray("PORT=3\r\n"));
+
+  // Once there, it is the user's: no second copy, also from another place.
+  ASSERT_TRUE(QFile::remove(current + "/vostrane.ini"));
+  writeFile(current + "/vostrane.ini", "PORT=5\r\n");
+  writeFile(iniPath(), "PORT=8\r\n");
+  EXPECT_EQ(config::carryOverOlderSettings(), QString());
+  EXPECT_EQ(readFile(iniPath()), QByteArray("PORT=8\r\n"));
+
+  // The current folder comes first.
+  ASSERT_TRUE(QFile::remove(iniPath()));
+  EXPECT_EQ(config::carryOverOlderSettings(), QDir(current).absoluteFilePath("vostrane.ini"));
+  SettingsRecord s;
+  config::resetSettings(s);
+  EXPECT_EQ(s.user.port, 5);
+
+  // With DOZAVIVI the folder is named: nothing is guessed.
+  const QString named = dir_.path() + "/named";
+  ASSERT_TRUE(QDir().mkpath(named));
+  qputenv("DOZAVIVI", named.toLocal8Bit());
+  config::forgetSettingsFilePath();
+  EXPECT_EQ(config::carryOverOlderSettings(), QString());
+  EXPECT_FALSE(QFile::exists(named + "/vostrane.ini"));
+}
+
+TEST(SettingsCarryOver, NoteIsOneFaultLogLine) {
+  const QDateTime at(QDate(2026, 3, 7), QTime(9, 5, 2));
+  EXPECT_EQ(config::carriedOverNote("/opt/moravel3d/bin/vostrane.ini", at),
+            QByteArray("SETTINGS: DATE: 03-07-26, TIME: 09:05:02, vostrane.ini carried over from "
+                       "/opt/moravel3d/bin/vostrane.ini\r\n"));
+  EXPECT_EQ(config::carriedOverNote("/tmp/a\nb/vostrane.ini", at).count('\n'), 1);
 }
 
 TEST_F(SettingsFileTest, GarbageAndBinaryFilesLeaveTheDefaults) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -114,6 +115,64 @@ TEST(Paths, ProgramFolderEndsWithItsSeparatorAndWritableFolderFallsBack) {
 
   setProgramFolderForTests(QString());
   EXPECT_EQ(programFolder(), program);
+}
+
+// An installed copy: bin/ with the module folder and the data folder of the
+// install layout beside it. The program finds its modules and manual there,
+// its own copies beside it win, and the users' files go to the per-user
+// folder even though this folder could take them.
+TEST(Paths, InstalledCopyFindsModulesAndManualInItsLayout) {
+  QStandardPaths::setTestModeEnabled(true);
+  QTemporaryDir dir;
+  const QString bin = dir.filePath("usr/bin");
+  const QString modules = QDir::cleanPath(bin + "/" + installedModuleFolderName());
+  const QString data = QDir::cleanPath(bin + "/" + installedDataFolderName());
+  ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(data));
+  setProgramFolderForTests(bin);
+
+  // Without the module folder it is a build folder.
+  EXPECT_FALSE(isInstalledCopy());
+  EXPECT_EQ(moduleFolders(), QStringList{programFolder()});
+  EXPECT_EQ(programFilePath("MrvHelp.pdf"), programFolder() + "MrvHelp.pdf");
+  EXPECT_EQ(writableFolder(), programFolder());
+
+  ASSERT_TRUE(QDir().mkpath(modules));
+  EXPECT_TRUE(isInstalledCopy());
+  EXPECT_EQ(moduleFolders(), (QStringList{programFolder(), modules + "/"}));
+  // A missing manual is named where it belongs.
+  EXPECT_EQ(programFilePath("MrvHelp.pdf"), data + "/MrvHelp.pdf");
+  EXPECT_NE(writableFolder(), programFolder());
+  EXPECT_EQ(
+      QDir(writableFolder()).canonicalPath(),
+      QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).canonicalPath());
+
+  // The module by base name from the module folder.
+  ASSERT_TRUE(QFile::copy(testsupport::binDir() + "/libmoravel_test_module.so",
+                          modules + "/libmoravel_installed_test_module.so"));
+  {
+    Module module;
+    ASSERT_TRUE(module.load("moravel_installed_test_module")) << module.errorString().toStdString();
+    EXPECT_NE(module.symbol("moravelTestModuleTwiceplusone"), nullptr);
+  }
+
+  // A copy beside the program wins over the installed one.
+  QFile(data + "/MrvHelp.pdf").open(QIODevice::WriteOnly);
+  EXPECT_EQ(programFilePath("MrvHelp.pdf"), data + "/MrvHelp.pdf");
+  QFile(bin + "/MrvHelp.pdf").open(QIODevice::WriteOnly);
+  EXPECT_EQ(programFilePath("MrvHelp.pdf"), programFolder() + "MrvHelp.pdf");
+  setProgramFolderForTests(QString());
+}
+
+TEST(Paths, OlderProgramFoldersLeaveOutTheProgramsOwn) {
+  QTemporaryDir dir;
+  setProgramFolderForTests(dir.path());
+  setOlderProgramFoldersForTests({"/opt/older/bin", dir.path(), dir.path() + "/"});
+  EXPECT_EQ(olderProgramFolders(), QStringList{"/opt/older/bin/"});
+  setOlderProgramFoldersForTests({});
+  setProgramFolderForTests("/usr/local/bin");
+  EXPECT_FALSE(olderProgramFolders().contains("/usr/local/bin/"));
+  EXPECT_TRUE(olderProgramFolders().contains("/opt/moravel3d/bin/"));
+  setProgramFolderForTests(QString());
 }
 
 TEST(Fonts, CourierIsFixedPitchAndSizesAreApplied) {
