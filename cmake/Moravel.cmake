@@ -55,12 +55,15 @@ function(moravel_library)
   moravel_warnings(${ML_NAME})
 endfunction()
 
-# moravel_test(NAME <exe> LABELS <l...> SOURCES ... [LIBS ...] [QT_MAIN|DESKTOP_MAIN] [TIMEOUT s])
-# One GoogleTest executable registered as one ctest test. QT_MAIN links a main()
+# moravel_test(NAME <exe> LABELS <l...> SOURCES ... [LIBS ...] [QT_MAIN|DESKTOP_MAIN] [TIMEOUT s]
+#              [CASES <name...>])
+# One GoogleTest executable registered as one ctest test, or with CASES as one
+# test per parameter name (<exe>_<name>, running the cases whose names end in /<name>),
+# so the long cases of one program run side by side. QT_MAIN links a main()
 # that creates a QApplication on the offscreen platform; DESKTOP_MAIN one that
 # starts a desktop with a window manager first (the tests skip without one).
 function(moravel_test)
-  cmake_parse_arguments(MT "QT_MAIN;DESKTOP_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(MT "QT_MAIN;DESKTOP_MAIN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;CASES" ${ARGN})
   add_executable(${MT_NAME} ${MT_SOURCES})
   moravel_warnings(${MT_NAME})
   target_include_directories(${MT_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -72,17 +75,29 @@ function(moravel_test)
     target_link_libraries(${MT_NAME} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${MT_NAME} PRIVATE moravel_testsupport GTest::gtest GTest::gmock ${MT_LIBS})
-  add_test(NAME ${MT_NAME} COMMAND ${MT_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   if(NOT MT_TIMEOUT)
     set(MT_TIMEOUT 300)
   endif()
-  set_tests_properties(${MT_NAME} PROPERTIES
+  set(tests "")
+  if(MT_CASES)
+    foreach(case IN LISTS MT_CASES)
+      add_test(NAME ${MT_NAME}_${case} COMMAND ${MT_NAME} --gtest_filter=*/${case}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      list(APPEND tests ${MT_NAME}_${case})
+    endforeach()
+  else()
+    add_test(NAME ${MT_NAME} COMMAND ${MT_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(tests ${MT_NAME})
+  endif()
+  set_tests_properties(${tests} PROPERTIES
     LABELS "${MT_LABELS}"
     TIMEOUT ${MT_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MORAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};MORAVEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
-  # Tests that time a real line run alone, so a busy machine cannot fail them.
+  # Tests that time a real line each count for two processors, so that a
+  # parallel run never puts more than half as many of them as its jobs side
+  # by side and a busy machine cannot starve their emulator.
   if("e2e" IN_LIST MT_LABELS)
-    set_tests_properties(${MT_NAME} PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties(${tests} PROPERTIES PROCESSORS 2)
   endif()
 endfunction()
 
