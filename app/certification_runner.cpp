@@ -121,12 +121,12 @@ void CertificationRunner::appendTestReport() {
   if (state_.settings.modes.certificationMode == CertificationMode::ballBar) writeBallBarReport();
 }
 
-bool CertificationRunner::printBuffer() {
+bool CertificationRunner::printBuffer(const files::PrintOptions& options) {
   BufferWindow* buffer = window_.bufferWindow();
   if (!buffer || !buffer->bufferText()) return false;
   const bool wasOnline = engine_.session().releaseArm();
-  const bool printed =
-      files::printBufferText(state_.printer, *buffer->bufferText(), state_.dataBuffer.dataFileName);
+  const bool printed = files::printBufferText(state_.printer, *buffer->bufferText(),
+                                              state_.dataBuffer.dataFileName, options);
   engine_.session().retakeArm(wasOnline);
   return printed;
 }
@@ -143,7 +143,7 @@ bool CertificationRunner::closeRequested(BufferWindow& buffer) {
     return true;
   }
   const int result = cert::runBallBarDialog(
-      test.stats(), [this] { writeBallBarReport(); }, &buffer);
+      test.stats(), [this] { writeBallBarReport(); }, &buffer, unitLabel());
   bool ends = false;
   if (result == cert::kBallBarSave) {
     // A save that failed or was cancelled keeps the test, its points and its
@@ -151,7 +151,11 @@ bool CertificationRunner::closeRequested(BufferWindow& buffer) {
     ends = dataFile_.saveDataFile();
   } else if (result == cert::kBallBarPrint) {
     // The same for a print that did not happen (a cancelled printer dialog).
-    ends = printBuffer();
+    files::PrintOptions options;
+    const cert::PlotData plot = cert::ballBarPlot(test.stats(), unitLabel());
+    options.extraPages.push_back(
+        [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
+    ends = printBuffer(options);
   } else {
     ends = test.stats().count == 0;
   }

@@ -7,6 +7,7 @@
 
 #include "app/buffer_window.h"
 #include "cert/ball_bar.h"
+#include "files/print_data_file.h"
 
 struct AppState;
 class MainWindow;
@@ -45,7 +46,7 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
  private:
   void writeBallBarReport();
   // Prints the buffer with the arm released meanwhile; false when nothing printed.
-  bool printBuffer();
+  bool printBuffer(const files::PrintOptions& options = {});
   void endTest(BufferWindow& buffer);
   void setLengthLine(bool on);
 

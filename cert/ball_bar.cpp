@@ -7,6 +7,7 @@ namespace cert {
 void BallBarStats::add(float x, float y, float z, float length) {
   ++count;
   lengthSum += length;
+  lengths.push_back(length);
   minLength = std::min(minLength, length);
   maxLength = std::max(maxLength, length);
   minX = std::min(minX, x);

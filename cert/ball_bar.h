@@ -26,6 +26,8 @@ struct BallBarStats {
   float maxX = -1.0e11f, minX = 1.0e11f;
   float maxY = -1.0e11f, minY = 1.0e11f;
   float maxZ = -1.0e11f, minZ = 1.0e11f;
+  // Every confirmed length in order, for the plot.
+  std::vector<float> lengths;
 
   void add(float x, float y, float z, float length);
   double mean() const { return count ? lengthSum / count : 0.0; }

@@ -137,6 +137,15 @@ bool printRows(PrinterSelection& selection, const QStringList& rows, const QStri
     painter.drawText(QPointF(0, row * lineHeight + ascent), text);
     ++row;
   }
+  const QRect page(QPoint(0, 0), printer->pageRect(QPrinter::DevicePixel).toRect().size());
+  for (const auto& draw : options.extraPages) {
+    if (!pageOk) break;
+    pageOk = printer->newPage();
+    if (!pageOk) break;
+    painter.save();
+    draw(painter, page);
+    painter.restore();
+  }
   const bool ended = painter.end();
   return pageOk && ended;
 }

@@ -10,7 +10,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
+class QPainter;
+class QRect;
 class QWidget;
 struct SettingsRecord;
 
@@ -22,6 +26,9 @@ struct PrinterSelection;
 struct PrintOptions {
   // Rows per page below the first row; 0 takes them from the page and the font.
   int linesPerPage = 0;
+  // Pages drawn after the text, each on a page of its own: the painter is on
+  // that page, the rectangle is its printable area in device pixels.
+  std::vector<std::function<void(QPainter&, const QRect&)>> extraPages = {};
 };
 
 // Rows of a file: at most this many characters each, a longer line goes on.

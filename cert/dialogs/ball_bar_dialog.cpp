@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/centre_window.h"
 #include "platform/help_request.h"
@@ -36,7 +37,22 @@ QPushButton* button(QWidget* parent, const QString& text, int id) {
 
 }  // namespace
 
-BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner)
+PlotData ballBarPlot(const BallBarStats& stats, const QString& unitLabel) {
+  PlotData data;
+  const QString unit = unitLabel.trimmed();
+  data.title = QStringLiteral("Bar Length per Reading");
+  data.xTitle = QStringLiteral("Reading");
+  data.yTitle =
+      unit.isEmpty() ? QStringLiteral("Bar length") : QStringLiteral("Bar length (%1)").arg(unit);
+  data.seriesName = QStringLiteral("Bar length");
+  const size_t n = std::min<size_t>(stats.count, stats.lengths.size());
+  for (size_t i = 0; i < n; ++i) data.points.emplace_back(double(i + 1), stats.lengths[i]);
+  if (n) data.references.push_back({QStringLiteral("Mean"), stats.mean()});
+  return data;
+}
+
+BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,
+                             const QString& unitLabel)
     : QDialog(owner), stats_(stats), writeReport_(std::move(writeReport)) {
   setWindowTitle(QStringLiteral("Ball Bar Statistics"));
   auto* layout = new QVBoxLayout(this);
@@ -62,6 +78,9 @@ BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeRep
     grid->addWidget(new QLabel(QString::fromLatin1(axes[axis]), this), row, 0);
     for (int n = 0; n < 3; ++n) grid->addWidget(valueField(this, 1172 + axis * 3 + n), row, 1 + n);
   }
+
+  plot_ = new ResultPlot(ballBarPlot(stats_, unitLabel), this);
+  layout->addWidget(plot_, 1);
 
   auto* buttons = new QHBoxLayout;
   layout->addLayout(buttons);
@@ -100,8 +119,9 @@ QString BallBarDialog::fieldText(int id) const {
   return label ? label->text() : QString();
 }
 
-int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner) {
-  BallBarDialog dialog(stats, std::move(writeReport), owner);
+int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,
+                     const QString& unitLabel) {
+  BallBarDialog dialog(stats, std::move(writeReport), owner, unitLabel);
   return platform::runDialog(dialog);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "cert/ball_bar.h"
+#include "cert/dialogs/result_plot.h"
 
 class QLabel;
 
@@ -19,17 +20,24 @@ class BallBarDialog : public QDialog {
   Q_OBJECT
  public:
   // writeReport runs when Print is pressed, before the dialog ends.
-  BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner);
+  BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,
+                const QString& unitLabel = QString());
 
   // The text of the value field with that control id (tests, screenshots).
   QString fieldText(int id) const;
+  const ResultPlot* plot() const { return plot_; }
 
  private:
   BallBarStats& stats_;
   std::function<void()> writeReport_;
+  ResultPlot* plot_ = nullptr;
 };
 
+// Bar length per reading, with the mean.
+PlotData ballBarPlot(const BallBarStats& stats, const QString& unitLabel);
+
 // Shows the dialog modally and returns its result.
-int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner);
+int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,
+                     const QString& unitLabel = QString());
 
 }  // namespace cert

@@ -111,6 +111,8 @@ class BallBarEndToEnd : public ::testing::Test {
     EXPECT_EQ(box.fieldText(1170), "+10.0003");
     EXPECT_EQ(box.fieldText(1171), "+0.0002");
     EXPECT_EQ(box.fieldText(1173), "+10.0001");
+    ASSERT_NE(box.plot(), nullptr);
+    EXPECT_EQ(box.plot()->data().points.size(), 3u);
     dialog.grab().save(shotPath(sandbox, "ballbar_box.png"));
   }
 
@@ -192,6 +194,23 @@ TEST_F(BallBarEndToEnd, PrintGivesTheReportOnPaperAndEndsTheTest) {
     for (int x = 0; x < page.width(); ++x) dark += qGray(page.pixel(x, y)) < 128;
   EXPECT_GT(dark, 500);
   page.save(shotPath(sandbox, "ballbar_page.png"));
+
+  // The plot follows the report on a page of its own: the three readings and
+  // their mean.
+  QProcess text;
+  text.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(10000));
+  const QList<QByteArray> pages = text.readAllStandardOutput().split('\f');
+  ASSERT_GE(pages.size(), 2);
+  EXPECT_TRUE(pages[0].simplified().contains("Number of Points Taken: 3"));
+  EXPECT_FALSE(pages[0].contains("Bar Length per Reading"));
+  EXPECT_TRUE(pages[1].contains("Bar Length per Reading")) << pages[1].toStdString();
+  EXPECT_TRUE(pages[1].contains("Mean 10.0001")) << pages[1].toStdString();
+  EXPECT_TRUE(pages.size() == 2 || pages[2].trimmed().isEmpty());
+  ASSERT_EQ(QProcess::execute("pdftoppm", {"-png", "-r", "60", "-f", "2", "-l", "2", pdf, png}), 0);
+  QImage plotPage(png + "-2.png");
+  ASSERT_FALSE(plotPage.isNull());
+  plotPage.save(shotPath(sandbox, "ballbar_plot_page.png"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,6 +358,32 @@ TEST_F(PrintTest, CertificationReportPrintsFromTheBuffer) {
   fileDialogs.answer(std::nullopt);
   EXPECT_FALSE(files::printDataFile(selection, settings, "ballbar.vrn", &buffer, nullptr, {50}));
   EXPECT_EQ(fileDialogs.records().size(), 2u);
+}
+
+// Pages drawn after the text (a result plot) come each on a page of their
+// own, and the text pages stay as they were.
+TEST_F(PrintTest, ExtraPagesFollowTheTextOnPagesOfTheirOwn) {
+  QStringList lines;
+  for (int i = 1; i <= 60; ++i) lines << pointLine(i);
+  files::PrintOptions options{50};
+  for (const char* name : {"PLOT ONE", "PLOT TWO"}) {
+    options.extraPages.push_back([name](QPainter& painter, const QRect& page) {
+      EXPECT_GT(page.width(), 0);
+      painter.drawText(page, Qt::AlignCenter, QString::fromLatin1(name));
+    });
+  }
+  dialogs.answer(PrintDialogAnswer::accept(PrinterSettings::pdf(path("plots.pdf"))));
+  ASSERT_TRUE(files::printBufferText(selection, lines, "report.vrn", options));
+
+  const std::vector<PageRows> pages = rowsOf(readPdf(path("plots.pdf")));
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0].size(), 51u);
+  EXPECT_EQ(pages[1].size(), 9u);
+  EXPECT_EQ(pages[1].back().second, pointLine(60));
+  ASSERT_EQ(pages[2].size(), 1u);
+  EXPECT_EQ(pages[2][0].second, "PLOT ONE");
+  ASSERT_EQ(pages[3].size(), 1u);
+  EXPECT_EQ(pages[3][0].second, "PLOT TWO");
 }
 
 }  // namespace
