@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/readout_window.h"
+#include "app/sphere_sphere_session.h"
 #include "cert/dialogs/ball_bar_dialog.h"
 #include "cert/report.h"
 #include "files/data_file.h"
@@ -61,6 +62,37 @@ void CertificationRunner::startBallBar() {
   setLengthLine(true);
 }
 
+void CertificationRunner::startSphereSphere() {
+  SettingsRecord& s = state_.settings;
+  if (!window_.closeBufferWindow() || window_.bufferWindow()) return;
+  savedCollection_ = s.modes.collectionMode;
+  s.modes.collectionMode = CollectionMode::singlePoint;
+  s.modes.certificationMode = CertificationMode::sphereToSphere;
+  SphereSphereSession::Services services;
+  services.print = [this](const files::PrintOptions& options) { return printBuffer(options); };
+  services.reportContext = [this] {
+    return cert::reportContext(state_.settings, state_.sample.temperature);
+  };
+  sphereSphere_ = std::make_unique<SphereSphereSession>(state_, dataFile_, window_, services);
+  if (!dataFile_.newDataFile() || !window_.bufferWindow()) {
+    s.modes.certificationMode = CertificationMode::none;
+    s.modes.collectionMode = savedCollection_;
+    sphereSphere_.reset();
+    return;
+  }
+  BufferWindow* buffer = window_.bufferWindow();
+  buffer->setTest(this);
+  BufferToolbar* toolbar = buffer->toolbar();
+  for (QWidget* w : std::initializer_list<QWidget*>{toolbar->nextIndexField, toolbar->transButton,
+                                                    toolbar->deleteButton, toolbar->saveButton,
+                                                    toolbar->remarkButton})
+    w->setEnabled(false);
+  buffer->applyBufferLayout();
+  sphereSphere_->test().run();
+  // Closing the buffer window ends the test.
+  if (BufferWindow* open = window_.bufferWindow()) open->requestClose();
+}
+
 void CertificationRunner::onArmButtons(PositionSample& sample) {
   if (ballBar_) ballBar_->onArmButtons(sample);
 }
@@ -113,12 +145,14 @@ void CertificationRunner::writeBallBarReport() {
   const cert::ReportContext context =
       cert::reportContext(state_.settings, state_.sample.temperature);
   cert::insertReport(buffer->bufferText(), cert::ballBarHeader(ballBar_->stats(), context),
-                     cert::ballBarFooter(context));
+                     cert::ballBarFooter(context) + cert::ballBarStandardLines(ballBar_->stats()));
   ballBar_->reportWritten = true;
 }
 
 void CertificationRunner::appendTestReport() {
   if (state_.settings.modes.certificationMode == CertificationMode::ballBar) writeBallBarReport();
+  if (state_.settings.modes.certificationMode == CertificationMode::sphereToSphere && sphereSphere_)
+    sphereSphere_->writeReport();
 }
 
 bool CertificationRunner::printBuffer(const files::PrintOptions& options) {
@@ -175,6 +209,7 @@ void CertificationRunner::endTest(BufferWindow& buffer) {
   s.modes.collectionMode = savedCollection_;
   s.modes.certificationMode = CertificationMode::none;
   ballBar_.reset();
+  sphereSphere_.reset();
   if (!state_.exiting && dataFile_.newDataFile()) {
     if (BufferWindow* fresh = window_.bufferWindow())
       fresh->setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);

@@ -12,6 +12,7 @@
 struct AppState;
 class MainWindow;
 class ArmLink;
+class SphereSphereSession;
 
 namespace files {
 class DataFile;
@@ -27,6 +28,11 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
   void startBallBar();
   // The running ball-bar test, or null.
   cert::BallBarTest* ballBar() { return ballBar_.get(); }
+
+  // Certification > Sphere-Sphere...: runs the test to its end.
+  void startSphereSphere();
+  // The running sphere-to-sphere test, or null.
+  SphereSphereSession* sphereSphere() { return sphereSphere_.get(); }
 
   // Save As chose a name: the running test's report goes into the buffer once.
   void appendTestReport();
@@ -56,4 +62,5 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
   MainWindow& window_;
   CollectionMode savedCollection_ = CollectionMode::singlePoint;
   std::unique_ptr<cert::BallBarTest> ballBar_;
+  std::unique_ptr<SphereSphereSession> sphereSphere_;
 };

@@ -1,6 +1,7 @@
 #include "cert/ball_bar.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cert {
 
@@ -43,6 +44,32 @@ std::vector<std::pair<int, QString>> ballBarDialogFields(const BallBarStats& s) 
       {1179, v(s.maxZ)},
       {1180, v((double(s.maxZ) - s.minZ) / 2)},
   };
+}
+
+std::optional<BallBarFigures> ballBarFigures(const BallBarStats& s) {
+  const size_t n = std::min<size_t>(s.count, s.lengths.size());
+  if (!s.calibratedLength || n == 0) return std::nullopt;
+  BallBarFigures f;
+  double squares = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double d = double(s.lengths[i]) - *s.calibratedLength;
+    if (std::fabs(d) > std::fabs(f.maxDeviation)) f.maxDeviation = d;
+    squares += d * d;
+  }
+  f.range = double(s.maxLength) - double(s.minLength);
+  if (n > 1) f.twoSigma = 2.0 * std::sqrt(squares / double(n - 1));
+  return f;
+}
+
+QStringList ballBarStandardLines(const BallBarStats& s) {
+  const std::optional<BallBarFigures> f = ballBarFigures(s);
+  if (!f) return {};
+  QStringList lines{QStringLiteral("\r\n"),
+                    formatted("Calibrated Bar Length:      %+4.4f\r\n", *s.calibratedLength),
+                    formatted("Maximum Deviation:          %+.4f\r\n", shown(f->maxDeviation)),
+                    formatted("Range (Max-Min):            %.4f\r\n", f->range)};
+  if (f->twoSigma) lines << formatted("2 Sigma:                    %.4f\r\n", *f->twoSigma);
+  return lines;
 }
 
 QStringList ballBarFooter(const ReportContext& c) {

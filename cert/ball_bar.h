@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct BallBarStats {
   float maxX = -1.0e11f, minX = 1.0e11f;
   float maxY = -1.0e11f, minY = 1.0e11f;
   float maxZ = -1.0e11f, minZ = 1.0e11f;
-  // Every confirmed length in order, for the plot.
+  // Every confirmed length in order, for the plot and the standard figures.
   std::vector<float> lengths;
+  // The bar's calibrated length when the operator gave it.
+  std::optional<double> calibratedLength;
 
   void add(float x, float y, float z, float length);
   double mean() const { return count ? lengthSum / count : 0.0; }
@@ -40,7 +43,20 @@ QString ballBarPointLine(uint32_t number, const PositionSample& p, const QString
 // BALLBAR_BOX's value fields: control id and text.
 std::vector<std::pair<int, QString>> ballBarDialogFields(const BallBarStats& stats);
 
+// The volumetric test's figures against the calibrated length: the deviation
+// of largest size (signed), the range of the lengths and twice the standard
+// deviation of the lengths about the calibrated length (n - 1 in the
+// denominator; none for a single length).
+struct BallBarFigures {
+  double maxDeviation = 0;
+  double range = 0;
+  std::optional<double> twoSigma;
+};
+std::optional<BallBarFigures> ballBarFigures(const BallBarStats& stats);
+
 QStringList ballBarFooter(const ReportContext& c);
+// The figures after the report's own lines; empty without a calibrated length.
+QStringList ballBarStandardLines(const BallBarStats& stats);
 QStringList ballBarHeader(const BallBarStats& stats, const ReportContext& c);
 
 // What the buffer window does for the test; the test itself knows no widget.

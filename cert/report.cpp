@@ -1,5 +1,6 @@
 #include "cert/report.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -20,6 +21,10 @@ QString formatted(const char* format, ...) {
   std::vsnprintf(text.data(), text.size(), format, args);
   va_end(args);
   return QString::fromLatin1(text.data());
+}
+
+double shown(double error) {
+  return std::round(error * 1e4) == 0 ? 0.0 : error;
 }
 
 ReportContext reportContext(const SettingsRecord& s, float temperature, const QDateTime& when) {

@@ -40,6 +40,10 @@ QString versionLine(const ReportContext& c);
 QString calibrationDateLine(const ReportContext& c);
 QString temperatureLine(const ReportContext& c);
 
+// A signed error as the figures show it to four decimals: one that rounds to
+// nothing reads +0.0000, never -0.0000.
+double shown(double error);
+
 // printf-style formatting of a report or listing line.
 QString formatted(const char* format, ...);
 

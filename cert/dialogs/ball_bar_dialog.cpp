@@ -1,11 +1,14 @@
 #include "cert/dialogs/ball_bar_dialog.h"
 
+#include <QDoubleValidator>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/centre_window.h"
 #include "platform/help_request.h"
@@ -47,13 +50,27 @@ PlotData ballBarPlot(const BallBarStats& stats, const QString& unitLabel) {
   data.seriesName = QStringLiteral("Bar length");
   const size_t n = std::min<size_t>(stats.count, stats.lengths.size());
   for (size_t i = 0; i < n; ++i) data.points.emplace_back(double(i + 1), stats.lengths[i]);
+  if (stats.calibratedLength)
+    data.references.push_back({QStringLiteral("Calibrated"), *stats.calibratedLength});
   if (n) data.references.push_back({QStringLiteral("Mean"), stats.mean()});
   return data;
 }
 
+QString ballBarFiguresText(const BallBarStats& stats, const QString& unitLabel) {
+  const std::optional<BallBarFigures> f = ballBarFigures(stats);
+  if (!f) return {};
+  const QString unit = unitLabel.trimmed();
+  QString text = QStringLiteral("Maximum deviation %1 %4, range %2 %4, 2 sigma %3")
+                     .arg(formatted("%+.4f", shown(f->maxDeviation)), formatted("%.4f", f->range),
+                          f->twoSigma ? formatted("%.4f", *f->twoSigma) + QLatin1Char(' ') + unit
+                                      : QStringLiteral("NA"),
+                          unit);
+  return text;
+}
+
 BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,
                              const QString& unitLabel)
-    : QDialog(owner), stats_(stats), writeReport_(std::move(writeReport)) {
+    : QDialog(owner), stats_(stats), writeReport_(std::move(writeReport)), unitLabel_(unitLabel) {
   setWindowTitle(QStringLiteral("Ball Bar Statistics"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -78,6 +95,31 @@ BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeRep
     grid->addWidget(new QLabel(QString::fromLatin1(axes[axis]), this), row, 0);
     for (int n = 0; n < 3; ++n) grid->addWidget(valueField(this, 1172 + axis * 3 + n), row, 1 + n);
   }
+
+  auto* calibrated = new QHBoxLayout;
+  layout->addLayout(calibrated);
+  calibrated->addWidget(new QLabel(QStringLiteral("Calibrated length:"), this));
+  auto* lengthEdit = new QLineEdit(this);
+  lengthEdit->setProperty("controlId", kCalibratedLengthField);
+  lengthEdit->setObjectName(QStringLiteral("field%1").arg(kCalibratedLengthField));
+  auto* validator = new QDoubleValidator(0.0, 1.0e6, 6, lengthEdit);
+  validator->setNotation(QDoubleValidator::StandardNotation);
+  validator->setLocale(QLocale::c());
+  lengthEdit->setValidator(validator);
+  if (stats_.calibratedLength)
+    lengthEdit->setText(QString::number(*stats_.calibratedLength, 'f', 4));
+  calibrated->addWidget(lengthEdit, 1);
+  auto* figures = new QLabel(this);
+  figures->setProperty("controlId", kStandardFiguresField);
+  figures->setObjectName(QStringLiteral("field%1").arg(kStandardFiguresField));
+  layout->addWidget(figures);
+  connect(lengthEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    stats_.calibratedLength =
+        ok && std::isfinite(v) && v > 0 ? std::optional<double>(v) : std::nullopt;
+    calibratedChanged();
+  });
 
   plot_ = new ResultPlot(ballBarPlot(stats_, unitLabel), this);
   layout->addWidget(plot_, 1);
@@ -106,6 +148,7 @@ BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeRep
   });
   connect(help, &QPushButton::clicked, this, [this] { platform::showHelp(this, kHelpTopic); });
 
+  calibratedChanged();
   if (stats_.count != 0) {
     for (const auto& [id, text] : ballBarDialogFields(stats_))
       findChild<QLabel*>(QStringLiteral("field%1").arg(id))->setText(text);
@@ -114,7 +157,15 @@ BallBarDialog::BallBarDialog(BallBarStats& stats, std::function<void()> writeRep
   }
 }
 
+void BallBarDialog::calibratedChanged() {
+  plot_->setData(ballBarPlot(stats_, unitLabel_));
+  if (auto* figures = findChild<QLabel*>(QStringLiteral("field%1").arg(kStandardFiguresField)))
+    figures->setText(ballBarFiguresText(stats_, unitLabel_));
+}
+
 QString BallBarDialog::fieldText(int id) const {
+  if (const auto* edit = findChild<QLineEdit*>(QStringLiteral("field%1").arg(id)))
+    return edit->text();
   const QLabel* label = findChild<QLabel*>(QStringLiteral("field%1").arg(id));
   return label ? label->text() : QString();
 }

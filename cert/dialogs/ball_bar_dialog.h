@@ -28,13 +28,19 @@ class BallBarDialog : public QDialog {
   const ResultPlot* plot() const { return plot_; }
 
  private:
+  void calibratedChanged();
+
   BallBarStats& stats_;
   std::function<void()> writeReport_;
+  QString unitLabel_;
   ResultPlot* plot_ = nullptr;
 };
 
-// Bar length per reading, with the mean.
+// Bar length per reading, with the calibrated length and the mean.
 PlotData ballBarPlot(const BallBarStats& stats, const QString& unitLabel);
+// The volumetric test's figures as the dialog shows them; empty without a
+// calibrated length.
+QString ballBarFiguresText(const BallBarStats& stats, const QString& unitLabel);
 
 // Shows the dialog modally and returns its result.
 int runBallBarDialog(BallBarStats& stats, std::function<void()> writeReport, QWidget* owner,

@@ -62,17 +62,23 @@ QChart* buildChart(const PlotData& data) {
 
   auto* xAxis = new QValueAxis;
   xAxis->setTitleText(data.xTitle);
-  xAxis->setLabelFormat(QStringLiteral("%g"));
+  xAxis->setLabelFormat(QStringLiteral("%.0f"));
   auto* yAxis = new QValueAxis;
   yAxis->setTitleText(data.yTitle);
   yAxis->setLabelFormat(QStringLiteral("%.4f"));
   const auto [xMin, xMax] = paddedRange(xLow, xHigh);
   const auto [yMin, yMax] = paddedRange(yLow, yHigh);
-  xAxis->setRange(xMin, xMax);
   yAxis->setRange(yMin, yMax);
-  // Round ticks: whole readings, even steps of length.
-  xAxis->applyNiceNumbers();
   yAxis->applyNiceNumbers();
+  // Whole numbers along x (readings, pairs, whole-unit distances): a tick on
+  // each while they are few, round steps otherwise.
+  const double xFrom = std::floor(xMin), xTo = std::ceil(xMax);
+  xAxis->setRange(xFrom, xTo);
+  if (xTo - xFrom <= 12) {
+    xAxis->setTickCount(static_cast<int>(xTo - xFrom) + 1);
+  } else {
+    xAxis->applyNiceNumbers();
+  }
   chart->addAxis(xAxis, Qt::AlignBottom);
   chart->addAxis(yAxis, Qt::AlignLeft);
 

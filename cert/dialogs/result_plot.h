@@ -13,6 +13,11 @@ class QPainter;
 
 namespace cert {
 
+// The result dialogs' own controls beside their templates': the calibrated
+// length the operator gives and the text of the figures it brings.
+inline constexpr int kCalibratedLengthField = 1320;
+inline constexpr int kStandardFiguresField = 1322;
+
 struct PlotReference {
   QString name;
   double value = 0;

@@ -133,6 +133,8 @@ TEST_F(BallBarEndToEnd, ACancelledPrintKeepsTheTestAndSaveWritesTheReportOnce) {
   prints.answers.push_back(files::PrintDialogAnswer::cancel());
   dialogs.then([&](QDialog& d) {
     checkFigures(d);
+    // The bar's certificate: the volumetric figures against it.
+    platform::setItemText(&d, cert::kCalibratedLengthField, "10.0000");
     platform::clickItem(&d, cert::kBallBarPrint);
   });
   end();
@@ -151,6 +153,11 @@ TEST_F(BallBarEndToEnd, ACancelledPrintKeepsTheTestAndSaveWritesTheReportOnce) {
   files.answer(path);
   dialogs.then([&](QDialog& d) {
     checkFigures(d);
+    // The calibrated length given before is kept with the test.
+    EXPECT_EQ(platform::itemText(&d, cert::kCalibratedLengthField), "10.0000");
+    EXPECT_EQ(platform::itemText(&d, cert::kStandardFiguresField),
+              "Maximum deviation +0.0003 \", range 0.0004 \", 2 sigma 0.0005 \"");
+    EXPECT_EQ(static_cast<cert::BallBarDialog&>(d).plot()->data().references.size(), 2u);
     platform::clickItem(&d, cert::kBallBarSave);
   });
   end();
@@ -171,6 +178,11 @@ TEST_F(BallBarEndToEnd, ACancelledPrintKeepsTheTestAndSaveWritesTheReportOnce) {
   EXPECT_TRUE(lines[11].startsWith("(01) x: +0010.0001"));
   EXPECT_TRUE(lines[14].startsWith("Tip:"));
   EXPECT_TRUE(lines[16].startsWith("Date of Test:"));
+  ASSERT_GE(lines.size(), 22);
+  EXPECT_EQ(lines[18], "Calibrated Bar Length:      +10.0000\r");
+  EXPECT_EQ(lines[19], "Maximum Deviation:          +0.0003\r");
+  EXPECT_EQ(lines[20], "Range (Max-Min):            0.0004\r");
+  EXPECT_EQ(lines[21], "2 Sigma:                    0.0005\r");
 }
 
 TEST_F(BallBarEndToEnd, PrintGivesTheReportOnPaperAndEndsTheTest) {

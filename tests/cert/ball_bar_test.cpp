@@ -53,6 +53,30 @@ TEST(BallBarStats, ThreeHundredLongLengthsKeepTheirMean) {
   EXPECT_EQ(field(s, 1171), "+0.0000");
 }
 
+TEST(BallBarStats, VolumetricFiguresAgainstTheCalibratedLength) {
+  BallBarStats s;
+  s.add(0, 0, 0, 10.0001f);
+  s.add(0, 0, 0, 9.9999f);
+  s.add(0, 0, 0, 10.0003f);
+  EXPECT_TRUE(cert::ballBarStandardLines(s).isEmpty());
+  s.calibratedLength = 10.0;
+  // Deviations +1, -1, +3 (1e-4): 2 sigma = 2 sqrt(11e-8 / 2).
+  EXPECT_EQ(cert::ballBarStandardLines(s),
+            (QStringList{"\r\n", "Calibrated Bar Length:      +10.0000\r\n",
+                         "Maximum Deviation:          +0.0003\r\n",
+                         "Range (Max-Min):            0.0004\r\n",
+                         "2 Sigma:                    0.0005\r\n"}));
+  // Below the calibrated length the largest deviation keeps its sign; one
+  // length gives no spread.
+  BallBarStats one;
+  one.add(0, 0, 0, 249.9950f);
+  one.calibratedLength = 250.0;
+  EXPECT_EQ(cert::ballBarStandardLines(one),
+            (QStringList{"\r\n", "Calibrated Bar Length:      +250.0000\r\n",
+                         "Maximum Deviation:          -0.0050\r\n",
+                         "Range (Max-Min):            0.0000\r\n"}));
+}
+
 TEST(BallBarListing, PointLinesWidenTheirNumber) {
   const PositionSample p = at(1.5f, -2.25f, 300.125f, 250.0004f);
   struct Case {
