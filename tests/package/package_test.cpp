@@ -159,8 +159,8 @@ TEST_F(Package, InstalledProgramFindsModulesAndManualAndCarriesSettingsOver) {
   const QString older = dir.filePath("older");
   const QString pluginDir = dir.filePath("plugins/generic");
   ASSERT_TRUE(QDir().mkpath(older) && QDir().mkpath(pluginDir));
-  ASSERT_TRUE(QFile::copy(testsupport::binDir() + "/generic/libmoravel_help_driver.so",
-                          pluginDir + "/libmoravel_help_driver.so"));
+  ASSERT_TRUE(QFile::copy(testsupport::binDir() + "/generic/libmoravel_program_driver.so",
+                          pluginDir + "/libmoravel_program_driver.so"));
   const QByteArray olderSettings = "PORT=1\r\nBAUD=9600\r\nDATA_PATH=/srv/parts/older\r\n";
   writeFile(older + "/vostrane.ini", olderSettings);
   writeFile(dir.filePath("scenario.scn"),
@@ -186,8 +186,8 @@ TEST_F(Package, InstalledProgramFindsModulesAndManualAndCarriesSettingsOver) {
   env.insert("MORAVEL_BOX_LOG", dir.filePath("boxes.log"));
   env.insert("MORAVEL_ANSWERS", dir.filePath("answers.txt"));
   env.insert("QT_PLUGIN_PATH", dir.filePath("plugins"));
-  env.insert("QT_QPA_GENERIC_PLUGINS", "moravelhelpdriver");
-  env.insert("MORAVEL_HELP_REPORT", dir.filePath("help.report"));
+  env.insert("QT_QPA_GENERIC_PLUGINS", "moravelprogramdriver");
+  env.insert("MORAVEL_DRIVER_HELP", dir.filePath("help.report"));
   QProcess program;
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(older);
