@@ -315,9 +315,12 @@ void readSettings(SettingsRecord& s) {
     platform::RegistryKey key;
     key.getInt(kCloseCommsValue, s.user.closeCommsOutOfFocus);
   }
-  QFile file(settingsFilePath());
-  if (!file.open(QIODevice::ReadOnly)) return;  // no file yet: the defaults stay
-  const QByteArray text = file.read(kMaxFileBytes);
+  // Only a regular file is read (a FIFO or a device in its place would block
+  // the start or never end); no file yet, or none we can read: the defaults stay.
+  platform::ReadStatus status = platform::ReadStatus::Done;
+  const std::unique_ptr<QFile> file = platform::openRegularFile(settingsFilePath(), status);
+  if (!file) return;
+  const QByteArray text = file->read(kMaxFileBytes);
   parseSettingsText(text, s);
 }
 

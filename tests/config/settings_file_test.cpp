@@ -5,8 +5,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -328,6 +331,31 @@ TEST_F(SettingsFileTest, UnreadableFileLeavesDefaultsAndCannotBeReplaced) {
   config::resetSettings(s);
   EXPECT_TRUE(s == defaults());
   EXPECT_FALSE(config::writeSettings(s));
+}
+
+// A FIFO or a device where the file should be is not read: the start neither
+// blocks on it nor reads without end, and the defaults stay.
+TEST_F(SettingsFileTest, NonRegularFilesAreNotReadAndNothingWaits) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+    QFile::remove(iniPath());
+    const QByteArray path = QFile::encodeName(iniPath());
+    if (fifo)
+      ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link("/dev/zero", iniPath()));
+    SettingsRecord s;
+    auto reading = std::async(std::launch::async, [&s] { config::resetSettings(s); });
+    const bool finished = reading.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!finished && fifo) {
+      // Let the blocked reader go so the test can end.
+      const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    reading.wait();
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(s == defaults());
+  }
 }
 
 TEST_F(SettingsFileTest, MissingFolderIsSkippedWithFalse) {
