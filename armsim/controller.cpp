@@ -561,6 +561,11 @@ void Controller::setReplyDelay(int ms) {
   std::lock_guard lock(mutex_);
   delayMs_ = std::max(0, ms);
 }
+void Controller::delayNextReply(int ms, const std::string& command) {
+  std::lock_guard lock(mutex_);
+  lateMs_ = std::max(0, ms);
+  lateFilter_ = command;
+}
 int Controller::replyDelay() const {
   std::lock_guard lock(mutex_);
   return delayMs_;

@@ -130,6 +130,9 @@ class Controller {
   void garbleReplies(int n);  // the next n replies are corrupted
   void setReplyDelay(int ms);
   int replyDelay() const;
+  // The next reply to a command that starts with `command` (any when empty)
+  // comes ms later, on top of the delay.
+  void delayNextReply(int ms, const std::string& command = {});
 
   // ---- Scenario -------------------------------------------------------------
   void loadScenario(Scenario scenario);

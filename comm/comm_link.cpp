@@ -52,6 +52,13 @@ constexpr milliseconds kOverrunLimit{1000};
 // announced to the window's thread first (see readReply).
 constexpr microseconds kEarlyWake{20};
 
+// How long another command waits for a reply that did not come in time: the
+// time-out of its request, at most kOwedWaitMax. A reply that is late at all
+// is most often late by a little (a busy controller); a longer wait would
+// hold up the polling after every lost reply.
+constexpr milliseconds kOwedWaitMin{5};
+constexpr milliseconds kOwedWaitMax{30};
+
 QSerialPort::Parity toParity(char parity) {
   switch (parity) {
     case 'e':
@@ -296,10 +303,12 @@ void Link::runSend(Job& job) {
   }
   const uint32_t attempts = std::min<uint32_t>(completed.retries, 99) + 1;
   bool got = false;
+  completed.missed = 0;
   for (uint32_t attempt = 0; attempt < attempts && !got; ++attempt) {
     bool aborted = false;
     got = exchange(completed.command, commandLength, length, timeout, job.generation, aborted);
     if (aborted) return;
+    if (!got) ++completed.missed;
     if (!port_) break;
   }
   if (!got) completed.status |= KELM_STATUS_TIMEOUT;
@@ -313,6 +322,9 @@ bool Link::exchange(const char* command, size_t commandLength, uint32_t replyLen
   reply_.total = 0;
   reply_.text[0] = '\0';
   if (Clock::now() < lineFreeAt_) std::this_thread::sleep_until(lineFreeAt_);
+  const bool sameAsOwed =
+      owed_ && owedCommand_.compare(0, std::string::npos, command, commandLength) == 0;
+  if (owed_ && !sameAsOwed) awaitOwedReply();
   discardStaleInput();
   if (!port_) return false;
   if (commandLength > 0 && !writeCommand(command, commandLength, timeoutMs)) return false;
@@ -323,7 +335,32 @@ bool Link::exchange(const char* command, size_t commandLength, uint32_t replyLen
     lineFreeAt_ = Clock::now() + static_cast<int64_t>(commandLength) * charTime_ + kCommandGap;
     return true;
   }
-  return readReply(replyLength, timeoutMs, generation, aborted);
+  const bool got = readReply(replyLength, timeoutMs, generation, aborted);
+  if (aborted || !port_) return got;
+  const auto now = Clock::now();
+  if (got && reply_.last != '\n' && reply_.last != '\r') {
+    // The reply ended in the middle of a line: its rest may still come.
+    cutLine_ = true;
+    cutAt_ = now;
+  }
+  if (!got) {
+    owed_ = true;
+    owedCommand_.assign(command, commandLength);
+    owedWait_ = std::clamp(milliseconds(timeoutMs), kOwedWaitMin, kOwedWaitMax);
+    owedAt_ = now;
+  } else if (sameAsOwed) {
+    owedAt_ = now;  // this reply may have answered the one before
+  }
+  return got;
+}
+
+void Link::awaitOwedReply() {
+  owed_ = false;
+  const auto until = owedAt_ + owedWait_;
+  if (!port_ || Clock::now() >= until) return;
+  // What comes meanwhile is the late reply: discardStaleInput takes it away
+  // with the rest of the line.
+  if (awaitInput(until) == Input::Lost) closePort();
 }
 
 bool Link::writeCommand(const char* command, size_t length, uint32_t timeoutMs) {
@@ -355,17 +392,30 @@ Link::Input Link::takeInput() {
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      const auto size = static_cast<size_t>(n);
-      const size_t room = sizeof(r.text) - 1 - r.kept;
-      const size_t keep = std::min(room, size);
-      std::memcpy(r.text + r.kept, buffer, keep);
-      r.kept += keep;
-      r.text[r.kept] = '\0';
-      r.lineEnd = r.lineEnd || std::memchr(buffer, '\n', size) != nullptr;
-      r.last = buffer[size - 1];
-      r.total += size;
-      got += size;
-      if (size < sizeof buffer) break;  // that was all there is for now
+      const char* data = buffer;
+      auto size = static_cast<size_t>(n);
+      if (cutLine_ && Clock::now() - cutAt_ > kOverrunLimit) cutLine_ = false;
+      if (cutLine_) {
+        // The rest of a reply cut short is not the start of the next one.
+        const void* end = std::memchr(data, '\n', size);
+        const size_t skip =
+            end ? static_cast<size_t>(static_cast<const char*>(end) - data) + 1 : size;
+        cutLine_ = end == nullptr;
+        data += skip;
+        size -= skip;
+      }
+      if (size > 0) {
+        const size_t room = sizeof(r.text) - 1 - r.kept;
+        const size_t keep = std::min(room, size);
+        std::memcpy(r.text + r.kept, data, keep);
+        r.kept += keep;
+        r.text[r.kept] = '\0';
+        r.lineEnd = r.lineEnd || std::memchr(data, '\n', size) != nullptr;
+        r.last = data[size - 1];
+        r.total += size;
+        got += size;
+      }
+      if (static_cast<size_t>(n) < sizeof buffer) break;  // that was all there is for now
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -458,9 +508,11 @@ bool Link::readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generati
 // When some has come, the last reply went on long after its end: drain it until
 // the line is quiet.
 void Link::discardStaleInput() {
-  reply_.total = 0;
+  // Input taken while waiting for a late reply is stale as well.
+  const bool waited = reply_.total > 0;
+  if (!waited) reply_.last = 0;
   Input got = takeInput();
-  if (got == Input::Some) {
+  if (got == Input::Some || waited) {
     const nanoseconds quiet = milliseconds(quietMillis(lineBaud_));
     const auto limit = Clock::now() + kOverrunLimit;
     for (;;) {
@@ -474,6 +526,12 @@ void Link::discardStaleInput() {
     closePort();
     return;
   }
+  if (reply_.total > 0 && reply_.last != '\n' && reply_.last != '\r') {
+    // The line went quiet in the middle of a line: the rest of that reply may
+    // still come, after the next command has gone out.
+    cutLine_ = true;
+    cutAt_ = Clock::now();
+  }
   reply_.kept = 0;
   reply_.total = 0;
   reply_.lineEnd = false;
@@ -483,6 +541,9 @@ void Link::discardStaleInput() {
 
 void Link::closePort() {
   fd_ = -1;
+  // A port opened again starts with a clean line.
+  cutLine_ = false;
+  owed_ = false;
   if (port_) {
     port_->close();
     port_.reset();

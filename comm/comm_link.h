@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "comm/kelmcomm_api.h"
 #include "comm/line_params.h"
@@ -83,8 +84,13 @@ class Link {
   bool exchange(const char* command, size_t commandLength, uint32_t replyLength, uint32_t timeoutMs,
                 uint64_t generation, bool& aborted);
   bool readReply(uint32_t replyLength, uint32_t timeoutMs, uint64_t generation, bool& aborted);
-  // Takes what the line has now (without waiting) into reply_.
+  // Takes what the line has now (without waiting) into reply_. The rest of a
+  // reply that was cut short (cutLine_) is dropped up to its line end first.
   Input takeInput();
+  // Before a command other than the one whose reply did not come in time: that
+  // reply may still be on its way; waits a little for it, so that it is taken
+  // as stale input and not as the answer to this command.
+  void awaitOwedReply();
   // Waits for input until `until` at the longest.
   Input awaitInput(std::chrono::steady_clock::time_point until);
   bool writeCommand(const char* command, size_t length, uint32_t timeoutMs);
@@ -118,6 +124,19 @@ class Link {
   // A command without reply is still on the wire for a while after it was
   // handed over; the next command waits for it so the two stay apart.
   std::chrono::steady_clock::time_point lineFreeAt_{};
+  // A reply was cut short (the time-out came in its middle, or its first part
+  // was discarded): what follows up to the next line end is its rest, until
+  // cutAt_ plus the overrun limit.
+  bool cutLine_ = false;
+  std::chrono::steady_clock::time_point cutAt_{};
+  // An attempt got no reply in time: the controller may still send it. While
+  // the same command goes on being sent (a polling chain), each completion may
+  // be the answer to the one before, so the debt stays until another command
+  // comes; that one first waits up to owedWait_ after owedAt_ for it.
+  bool owed_ = false;
+  std::string owedCommand_;
+  std::chrono::steady_clock::time_point owedAt_{};
+  std::chrono::milliseconds owedWait_{0};
 
   // A QThread, not a bare thread: the serial port needs Qt's per-thread
   // event dispatcher for its notifiers, even though the worker only blocks.

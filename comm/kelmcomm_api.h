@@ -26,7 +26,8 @@ struct ArmRequest {
   uint32_t status;       // from the library; bit 0x10: no reply in time
   uint32_t taken;        // set to 0 by the program when it takes the reply
   KelmWindow window;     // receives the completion
-  uint32_t reserved16;   // zero
+  uint32_t missed;       // zero when sent; from the library: attempts that got no reply
+                         // in time before the one that completed it
   uint32_t timeoutMs;    // time-out, ms
   uint32_t reserved24;   // zero
   uint32_t retries;      // retry count

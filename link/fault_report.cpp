@@ -109,11 +109,11 @@ void FaultReporter::sendCollectionRequest(uint32_t number, int step) {
     return result;
   };
   if (step < 7)
-    requests_.sendRequest(nullptr, cmd::faultRecord, [next](CompletedRequest& r) {
+    requests_.sendBackground(nullptr, cmd::faultRecord, [next](CompletedRequest& r) {
       return next(r, &FaultReporter::onFaultRecordReply);
     });
   else
-    requests_.sendRequest(nullptr, cmd::faultStats, [next](CompletedRequest& r) {
+    requests_.sendBackground(nullptr, cmd::faultStats, [next](CompletedRequest& r) {
       return next(r, &FaultReporter::onFaultStatsReply);
     });
 }

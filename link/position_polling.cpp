@@ -68,14 +68,19 @@ int PositionPolling::onPositionReply(CompletedRequest& reply, PositionCommand co
   std::string_view text = reply.reply();
   if (text.size() < positionReplyMinimum(command)) return -1;
   text = checkedReplyText(text);
-  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
-    faults_.reportFault(faults_.ownerWidget(), *status);
-  // The next request is on its way while this one is read.
-  pollNext(requests_.window());
+  // Nothing of a reply is taken, not even a fault in its status word, before
+  // the whole of it reads: a piece of some other reply must not raise a fault.
   const bool lockAngles = settings_.modes.lockAngles != 0;
   PositionNumbers n;
   int fields = 0;
-  if (!parsePositionNumbers(text, command, lockAngles, n, fields)) return -1;
+  if (!parsePositionNumbers(text, command, lockAngles, n, fields)) {
+    // The next request is on its way while this one is dealt with.
+    pollNext(requests_.window());
+    return -1;
+  }
+  if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
+    faults_.reportFault(faults_.ownerWidget(), *status);
+  pollNext(requests_.window());
   takePose(sample_, n, !lockAngles);
   if (command != PositionCommand::P) {
     sample_.option1 = n.option1;
@@ -88,12 +93,15 @@ int PositionPolling::onPositionReply(CompletedRequest& reply, PositionCommand co
 int PositionPolling::onCertificationPositionReply(
     CompletedRequest& reply, const std::function<std::optional<float>()>& startX) {
   const std::string_view text = reply.reply();
+  PositionNumbers n;
+  int fields = 0;
+  if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) {
+    pollNext(requests_.window());
+    return -1;
+  }
   if (const auto status = takeStatusWord(text, sample_); status && hasFaultCode(*status))
     faults_.reportFault(faults_.ownerWidget(), *status);
   pollNext(requests_.window());
-  PositionNumbers n;
-  int fields = 0;
-  if (!parsePositionNumbers(text, PositionCommand::P, false, n, fields)) return -1;
   takePose(sample_, n, true);
   if (startX)
     if (const auto x = startX()) sample_.x -= *x;
@@ -103,11 +111,14 @@ int PositionPolling::onCertificationPositionReply(
 
 int PositionPolling::onBallBarReply(CompletedRequest& reply) {
   const std::string_view text = reply.reply();
+  BallBarNumbers n;
+  if (!parseBallBarNumbers(text, n)) {
+    pollNext(requests_.window());
+    return -1;
+  }
   if (const auto status = takeStatusWord(text, sample_); status && *status > 3)
     faults_.reportFault(faults_.ownerWidget(), *status);
   pollNext(requests_.window());
-  BallBarNumbers n;
-  if (!parseBallBarNumbers(text, n)) return -1;
   takePose(sample_, n, true);
   sample_.barLength = n.barLength;
   sample_.temperature = n.temperature;

@@ -59,9 +59,15 @@ int RequestEngine::sendPosition(QObject* owner, const CommandSpec& command, Repl
               true);
 }
 
+int RequestEngine::sendBackground(QObject* owner, const CommandSpec& command,
+                                  ReplyHandler handler) {
+  return send(owner, command.text, std::move(handler), command.replyLength, command.timeoutMs,
+              command.retries, false, true, true);
+}
+
 int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handler,
                         uint32_t replyLength, uint32_t timeoutMs, uint32_t retries, bool position,
-                        bool resendable) {
+                        bool resendable, bool background) {
   if (!link_.online) return 1;
   if (timeoutMs == 0 && replyLength != 0) {
     // A baud rate that is no rate at all is taken as the line's usual 9600.
@@ -73,7 +79,7 @@ int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handle
   ArmRequest record{};
   record.window = windowHandle_;
   record.timeoutMs = timeoutMs;
-  record.retries = retries;
+  record.retries = background ? 0 : retries;
   record.replyLength = replyLength;
   std::strncpy(record.command, command ? command : "", sizeof record.command - 1);
   record.mode = record.command[0] != '\0' && record.command[1] == 'O' ? 3u : 0u;
@@ -83,8 +89,8 @@ int RequestEngine::send(QObject* owner, const char* command, ReplyHandler handle
   {
     std::lock_guard lock(pendingMutex_);
     key = nextKey_++;
-    pending_.emplace(key,
-                     Pending{QPointer<QObject>(owner), std::move(handler), position, resendable});
+    pending_.emplace(key, Pending{QPointer<QObject>(owner), std::move(handler), position,
+                                  resendable, background ? retries : 0});
     if (position) ++positionsInFlight_;
   }
   record.owner = reinterpret_cast<KelmWindow>(key);
@@ -159,6 +165,13 @@ void RequestEngine::handleCompletion(ArmRequest* libraryRecord) {
   link_.lastReply = done.record;
 
   if (done.record.status & KELM_STATUS_TIMEOUT) {
+    if (pending.retries > 0) {
+      // A background request goes again, behind what was sent meanwhile.
+      send(pending.owner.data(), done.record.command, pending.handler, done.record.replyLength,
+           done.record.timeoutMs, pending.retries - 1, false, true, true);
+      dispatchButtons();
+      return;
+    }
     failures_.closeLink();
     if (!link_.timeoutPromptOpen) {
       snapshot_ = Snapshot{done.record, pending.handler, pending.position, pending.resendable};
@@ -166,6 +179,9 @@ void RequestEngine::handleCompletion(ArmRequest* libraryRecord) {
     }
     return;
   }
+  // Replies the library asked for again without a word still show in the log.
+  if (pending.position && done.record.missed > 0)
+    noteSilentRetries(Failure::missing, done.record.missed);
   if (pending.handler && pending.handler(done) != 0) {
     if (pending.position && retryRejectedPosition(done, pending.handler)) {
       dispatchButtons();
@@ -191,7 +207,7 @@ bool RequestEngine::retryRejectedPosition(const CompletedRequest& done,
     rejectedPositions_ = 0;
     return false;
   }
-  noteSilentRetry();
+  noteSilentRetries(Failure::unreadable);
   // The handler may have armed the next request before it rejected the
   // numbers; then that one carries the chain.
   if (outstandingPositionRequests() == 0)
@@ -200,8 +216,8 @@ bool RequestEngine::retryRejectedPosition(const CompletedRequest& done,
   return true;
 }
 
-void RequestEngine::noteSilentRetry() {
-  ++silentRetries_;
+void RequestEngine::noteSilentRetries(Failure failure, uint32_t count) {
+  (failure == Failure::missing ? silentMissing_ : silentUnreadable_) += count;
   const auto now = std::chrono::steady_clock::now();
   if (retryLineWritten_ && now - *retryLineWritten_ < std::chrono::minutes(1)) return;
   writeRetryLine();
@@ -209,17 +225,18 @@ void RequestEngine::noteSilentRetry() {
 }
 
 void RequestEngine::writeRetryLine() {
-  if (silentRetries_ == 0) return;
+  if (silentMissing_ == 0 && silentUnreadable_ == 0) return;
   const QDateTime time = QDateTime::currentDateTime();
   const QByteArray line =
       QString::asprintf(
-          "RETRY: DATE: %02d-%02d-%02d, TIME: %02d:%02d:%02d, %u unreadable "
-          "replies sent again without asking\r\n",
+          "RETRY: DATE: %02d-%02d-%02d, TIME: %02d:%02d:%02d, %u missing and %u unreadable "
+          "position replies sent again without asking\r\n",
           time.date().month(), time.date().day(), time.date().year() % 100, time.time().hour(),
-          time.time().minute(), time.time().second(), silentRetries_)
+          time.time().minute(), time.time().second(), silentMissing_, silentUnreadable_)
           .toLatin1();
   appendFaultLogEntry(faultLogPath(), line);
-  silentRetries_ = 0;
+  silentMissing_ = 0;
+  silentUnreadable_ = 0;
 }
 
 void RequestEngine::dispatchButtons() {

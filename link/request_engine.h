@@ -64,6 +64,10 @@ class RequestEngine {
   // A position request of the polling chain; its time-out follows from the
   // reply length.
   int sendPosition(QObject* owner, const CommandSpec& command, ReplyHandler handler);
+  // A request of the program's own background work (the fault-log
+  // collection): the engine, not the library, sends it again after a missing
+  // reply, so that requests waiting meanwhile (the polling) go first.
+  int sendBackground(QObject* owner, const CommandSpec& command, ReplyHandler handler);
 
   // A reply handler that takes any reply.
   static int acceptReply(CompletedRequest&) { return 0; }
@@ -95,6 +99,9 @@ class RequestEngine {
     ReplyHandler handler;
     bool position = false;
     bool resendable = true;
+    // A background request is sent once by the library; its retries are the
+    // engine's.
+    uint32_t retries = 0;
   };
   // A request taken for the re-send of a Retry.
   struct Snapshot {
@@ -105,14 +112,18 @@ class RequestEngine {
   };
 
   int send(QObject* owner, const char* command, ReplyHandler handler, uint32_t replyLength,
-           uint32_t timeoutMs, uint32_t retries, bool position, bool resendable = true);
+           uint32_t timeoutMs, uint32_t retries, bool position, bool resendable = true,
+           bool background = false);
   void handleCompletion(ArmRequest* libraryRecord);
   void dispatchButtons();
   // A position reply its handler rejected: true when it was taken as a failed
   // attempt and the chain goes on (sent again when nothing else is in flight).
   bool retryRejectedPosition(const CompletedRequest& done, const ReplyHandler& handler);
-  // Counts a silent retry; the fault log gets a line for them once a minute at most.
-  void noteSilentRetry();
+  // Counts silent retries of position requests, of missing replies (the
+  // library's) or of unreadable ones (ours); the fault log gets a line for them
+  // once a minute at most.
+  enum class Failure { missing, unreadable };
+  void noteSilentRetries(Failure failure, uint32_t count = 1);
 
   CommLibrary& library_;
   const SettingsRecord& settings_;
@@ -136,6 +147,7 @@ class RequestEngine {
   // the operator.
   uint32_t rejectedPositions_ = 0;
   // Silent retries not yet in the fault log, and when its last such line was written.
-  uint32_t silentRetries_ = 0;
+  uint32_t silentMissing_ = 0;
+  uint32_t silentUnreadable_ = 0;
   std::optional<std::chrono::steady_clock::time_point> retryLineWritten_;
 };

@@ -166,6 +166,14 @@ TEST_F(EmulatorTest, LineFaultsOfTheController) {
   EXPECT_EQ(lost.status, KELM_STATUS_TIMEOUT);
   EXPECT_STREQ(lost.reply, "");
 
+  // A position reply that comes after its request timed out is not taken as
+  // the answer to the next command.
+  arm.delayNextReply(50, "_P");
+  EXPECT_EQ(roundTrip(window, "_P", 74, 40).status, KELM_STATUS_TIMEOUT);
+  const ArmRequest port = roundTrip(window, "_I", 14);
+  EXPECT_EQ(std::string(port.reply).rfind("115200 ", 0), 0u) << port.reply;
+  EXPECT_EQ(readPosition(roundTrip(window, "_P", 74).reply), 7);
+
   closeComm(&window);
   arm.unplug();
   EXPECT_EQ(takeControl(window, 5, 115200), KELM_STATUS_NOT_CONNECTED);

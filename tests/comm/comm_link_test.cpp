@@ -178,6 +178,7 @@ TEST_F(LinkTest, DroppedReplyIsRetriedThenReportedAsTimeOut) {
   ArmRequest done = roundTrip(window, "_P", 15, 150, 1);
   EXPECT_EQ(done.status, 0u);
   EXPECT_STREQ(done.reply, "0 after retry\r\n");
+  EXPECT_EQ(done.missed, 1u);  // the program counts the silent retries
   EXPECT_EQ(peer_->count("_P"), 2);
 
   dropped = 0;
@@ -188,7 +189,33 @@ TEST_F(LinkTest, DroppedReplyIsRetriedThenReportedAsTimeOut) {
   EXPECT_EQ(done.status & KELM_STATUS_TIMEOUT, KELM_STATUS_TIMEOUT);
   EXPECT_STREQ(done.reply, "");
   EXPECT_EQ(peer_->count("_G"), 3);
+  EXPECT_EQ(done.missed, 3u);
   EXPECT_GE(elapsed, std::chrono::milliseconds(3 * 150));
+}
+
+// A reply that comes after its request timed out, whole or the rest of one
+// cut short by the time-out, is never taken as the answer to the next request.
+TEST_F(LinkTest, LateRepliesAreNotTakenAsTheNextRequestsReply) {
+  start([](const std::string& command) -> PeerReply {
+    if (command == "_I") return {kPortReply};
+    if (command == "_L") return {"0 late\r\n", 60};
+    // The first part before the time-out, the rest long after it: the middle
+    // of a position reply starts with a number that reads as a fault.
+    if (command == "_C") return {"0 +1.0000 +2.0000 ", 20, "+76.2000 +0.5000 +0.6\r\n", 130};
+    return {"0 next\r\n"};
+  });
+  ASSERT_EQ(takeControl(window, 4), 0u);
+
+  const ArmRequest cut = roundTrip(window, "_C", 74, 60);
+  EXPECT_EQ(cut.status, 0u);
+  EXPECT_STREQ(cut.reply, "0 +1.0000 +2.0000 ");
+  EXPECT_STREQ(roundTrip(window, "_N", 8).reply, "0 next\r\n");
+
+  const ArmRequest late = roundTrip(window, "_L", 8, 50);
+  EXPECT_EQ(late.status & KELM_STATUS_TIMEOUT, KELM_STATUS_TIMEOUT);
+  EXPECT_STREQ(roundTrip(window, "_N", 8).reply, "0 next\r\n");
+  // The line is in step again.
+  EXPECT_STREQ(roundTrip(window, "_N", 8).reply, "0 next\r\n");
 }
 
 TEST_F(LinkTest, ZeroLengthRequestCompletesRightAfterSending) {

@@ -184,7 +184,6 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   // One request at a time, each after the reply of the one before.
   EXPECT_EQ(dbl.commands(first), "_Y1");
   EXPECT_EQ(dbl.sent(first).replyLength, 64u);
-  EXPECT_EQ(dbl.sent(first).retries, 3u);  // a dropped reply is sent again, not asked about
   // It waits as long as its reply takes on the line, not a fixed second.
   const uint32_t baud = uint32_t(settings.user.baud);
   EXPECT_EQ(dbl.sent(first).timeoutMs, 64u * 8000u / baud + uint32_t(settings.user.linkTimeBase));
@@ -206,6 +205,24 @@ TEST_F(FaultLogTest, AFaultLeadsToOneLogEntry) {
   EXPECT_EQ(log.count("STAMP"), 1);
   EXPECT_EQ(faultLog.faultRecordCount, 0);
   EXPECT_FALSE(faultLog.collecting);
+}
+
+// A collection reply that does not come is asked for again, up to three
+// times, without a question and without taking the arm off line.
+TEST_F(FaultLogTest, AMissingCollectionReplyIsAskedForAgain) {
+  answers = {IDNO};
+  engine->faults().reportFault(nullptr, 0x1F0);
+  engine->session().onLinkTimer();
+  const int first = 2;
+  ASSERT_EQ(dbl.commands(first), "_Y1");
+  for (int attempt = 0; attempt < 3; ++attempt)
+    dbl.complete(dbl.sentCount() - 1, "", KELM_STATUS_TIMEOUT);
+  EXPECT_EQ(dbl.commands(first), "_Y1 _Y1 _Y1 _Y1");
+  EXPECT_EQ(boxes.size(), 1u);  // the fault's own message only
+  EXPECT_TRUE(link.online);
+  EXPECT_EQ(engine->requests().outstandingPositionRequests(), 1);  // the polling goes on
+  dbl.complete(dbl.sentCount() - 1, "", KELM_STATUS_TIMEOUT);
+  EXPECT_EQ(boxes.size(), 2u);  // the fourth time it asks
 }
 
 TEST_F(FaultLogTest, OlderControllersKeepNoLog) {
@@ -252,6 +269,7 @@ TEST_F(FaultLogTest, PollingGoesOnDuringACollection) {
 
 // Unreadable position replies sent again without a question still show in the
 // fault log: a line at the first, then at most one a minute with the count.
+// (Missing ones, which the library sends again, are counted the same way.)
 TEST_F(FaultLogTest, SilentRetriesAreCounted) {
   dbl.complete(1, std::string(74, 'x'));
   EXPECT_TRUE(boxes.empty());
@@ -262,11 +280,13 @@ TEST_F(FaultLogTest, SilentRetriesAreCounted) {
   EXPECT_TRUE(boxes.empty());
   QByteArray log = logBytes();
   EXPECT_EQ(log.count("RETRY: "), 1) << log.toStdString();
-  EXPECT_TRUE(log.endsWith(", 1 unreadable replies sent again without asking\r\n"));
+  EXPECT_TRUE(
+      log.endsWith(", 0 missing and 1 unreadable position replies sent again without asking\r\n"));
   engine->session().shutdown();  // the two since are written at the end
   log = logBytes();
   EXPECT_EQ(log.count("RETRY: "), 2) << log.toStdString();
-  EXPECT_TRUE(log.endsWith(", 2 unreadable replies sent again without asking\r\n"));
+  EXPECT_TRUE(
+      log.endsWith(", 0 missing and 2 unreadable position replies sent again without asking\r\n"));
 }
 
 TEST_F(FaultLogTest, ACollectionThatCannotFinishIsAbandoned) {

@@ -164,6 +164,22 @@ TEST_F(LinkE2eTest, FaultOnAVersion470ControllerWritesOneLogEntry) {
   EXPECT_TRUE(link.online);
 }
 
+// A dropped position reply is sent again by the library without a question,
+// and the fault log still counts it.
+TEST_F(LinkE2eTest, ADroppedPositionReplyIsCountedInTheFaultLog) {
+  start("at 1 drop 1 _P\n", platform::IDOK);
+  const QString logPath = folder.filePath(QStringLiteral("error.fev"));
+  auto log = [&] {
+    QFile file(logPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  ASSERT_TRUE(waitUntil([&] { return log().contains("RETRY: "); }, 8000));
+  EXPECT_TRUE(log().contains(", 1 missing and 0 unreadable position replies sent again"))
+      << log().toStdString();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(link.online);
+}
+
 // A fault-log reply lost beside the polling costs the polling no more than a
 // position reply's time-out: the line serves one request at a time, so a
 // longer wait for it would hide a press of the buttons.

@@ -130,8 +130,21 @@ TEST_F(RepliesTest, PositionRequestsDeriveTheirTimeOut) {
     link.online = true;
     engine->polling().pollNext(&window);
     EXPECT_EQ(dbl.sent(-1).timeoutMs, c.timeout) << c.baud << " " << int(c.trigger);
-    EXPECT_EQ(dbl.sent(-1).retries, 3u);
   }
+}
+
+// A piece of another reply whose first number reads as a fault is rejected
+// like any unreadable reply: no fault is raised and its status word is not
+// taken.
+TEST_F(RepliesTest, APieceOfAnotherReplyRaisesNoFault) {
+  std::string piece = "+76.2000 +0.5000 +0.6000 +0.7000\r\n";
+  piece.resize(74, ' ');
+  const int32_t statusBefore = sample.status;
+  position(piece);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(sample.status, statusBefore);
+  EXPECT_TRUE(link.online);
+  EXPECT_EQ(dbl.command(-1), "_P");
 }
 
 TEST_F(RepliesTest, StreamModeUsesTheStreamTask) {
