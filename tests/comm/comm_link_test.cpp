@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "tests/comm/kelmcomm_fixture.h"
 #include "tests/comm/pty_peer.h"
@@ -108,15 +109,18 @@ TEST_F(LinkTest, RepliesCompleteByLengthOrByAQuietLine) {
        "0 1 2\r\n3 4 5\r\n6 7 8\r\n"},
       {"no line end: what came by the time-out", {"partial"}, 74, "partial"},
   };
-  // The responder runs on the peer's thread while the test moves on.
-  std::atomic<size_t> current{0};
-  start([&cases, &current](const std::string& command) -> PeerReply {
+  // The responder runs on the peer's thread, which outlives this body: it
+  // owns its replies, and the case it answers is shared atomically.
+  auto replies = std::make_shared<std::vector<PeerReply>>();
+  for (const ReplyCase& c : cases) replies->push_back(c.reply);
+  auto current = std::make_shared<std::atomic<size_t>>(0);
+  start([replies, current](const std::string& command) -> PeerReply {
     if (command == "_I") return {kPortReply};
-    return cases[current.load()].reply;
+    return (*replies)[current->load()];
   });
   ASSERT_EQ(takeControl(window, 4), 0u);
   for (size_t index = 0; index < std::size(cases); ++index) {
-    current = index;
+    current->store(index);
     const ReplyCase& c = cases[index];
     const ArmRequest done = roundTrip(window, "_T", c.expected, 300);
     EXPECT_EQ(done.status, 0u) << c.name;
@@ -162,13 +166,19 @@ TEST_F(LinkTest, FullLengthReplyWithAFurtherLineRightBehindIsReadWhole) {
 }
 
 TEST_F(LinkTest, DroppedReplyIsRetriedThenReportedAsTimeOut) {
-  // Shared with the responder, which runs on the peer's thread.
-  std::atomic<int> dropped{0};
-  std::atomic<int> dropsWanted{1};
-  start([&dropped, &dropsWanted](const std::string& command) -> PeerReply {
+  // Shared with the responder, which runs on the peer's thread and outlives
+  // this body.
+  struct Drops {
+    std::atomic<int> done{0};
+    std::atomic<int> wanted{1};
+  };
+  auto drops = std::make_shared<Drops>();
+  std::atomic<int>& dropped = drops->done;
+  std::atomic<int>& dropsWanted = drops->wanted;
+  start([drops](const std::string& command) -> PeerReply {
     if (command == "_I") return {kPortReply};
-    if (dropped.load() < dropsWanted.load()) {
-      ++dropped;
+    if (drops->done.load() < drops->wanted.load()) {
+      ++drops->done;
       return {};
     }
     return {"0 after retry\r\n"};
