@@ -47,11 +47,12 @@ inline constexpr CommandSpec resetController{"_M", 0, 600, 0};
 inline constexpr CommandSpec clearAlignment{"_C2 0.0 0.0 0.0 0.0 0.0 0.0\r\n", 74, 1000, 3};
 // The fault-log collection runs beside the polling; with no retries a single
 // dropped reply of it put the serial time-out question on screen and the arm
-// off line for the next click. They are sent again like position requests,
-// and like them wait only as long as their reply takes on the line (time-out
-// 0 is derived from the length and BAUD): the line serves one request at a
-// time, so a fixed second for a lost reply held the polling for a second and
-// hid a press made meanwhile.
+// off line for the next click. They are sent again (by the engine, behind the
+// polling: RequestEngine::sendBackground), and like position requests wait
+// only as long as their reply takes on the line (time-out 0 is derived from
+// the length and BAUD): the line serves one request at a time, so a fixed
+// second for a lost reply held the polling for a second and hid a press made
+// meanwhile.
 inline constexpr CommandSpec faultRecord{"_Y1", 64, 0, 3};
 inline constexpr CommandSpec faultStats{"_G STATS", 89, 0, 3};
 inline constexpr CommandSpec calibrateSphere{"_W", 43, 15000, 0};
