@@ -322,7 +322,7 @@ void BufferWindow::drawCaptureDisplay(QPainter& painter, int width, int band) {
     for (int n = 0; n < 3; ++n) {
       char text[64];
       std::snprintf(text, sizeof text, row.format, row.letters[n],
-                    static_cast<double>(p[row.first + n]));
+                    static_cast<double>(capture::component(p, row.first + n)));
       painter.drawText(x0 + n * 15 * cw, y + ascent, QString::fromLatin1(text));
     }
     y += step;

@@ -1,11 +1,11 @@
 // Single-point capture: FRONT takes the point, BACK confirms it.
 #pragma once
 
-#include <array>
+#include "capture/captured_point.h"
 
 struct CaptureState {
-  // The sample taken by the last FRONT: x y z a b c i j k opt1 opt2.
-  std::array<float, 11> capturedPoint{};
+  // The sample taken by the last FRONT.
+  capture::CapturedPoint capturedPoint;
   // A FRONT press has taken capturedPoint and waits for BACK.
   bool capturePending = false;
 };

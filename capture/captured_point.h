@@ -3,15 +3,15 @@
 #pragma once
 
 #include "link/position_sample.h"
+#include "files/data_file_lines.h"
+#include "geometry/pose_record.h"
 #include "geometry/vector3.h"
 
 namespace capture {
 
-// x y z a b c i j k opt1 opt2, single precision as the sample holds them. The
-// writer writes all but i, j, k.
-struct CapturedPoint {
-  float x = 0, y = 0, z = 0;
-  float a = 0, b = 0, c = 0;
+// The pose, then i j k opt1 opt2, single precision as the sample holds them.
+// The writer writes all but i, j, k.
+struct CapturedPoint : PoseRecord {
   float i = 0, j = 0, k = 0;
   float opt1 = 0, opt2 = 0;
 
@@ -19,7 +19,18 @@ struct CapturedPoint {
 };
 
 inline CapturedPoint capturedPointFrom(const PositionSample& s) {
-  return {s.x, s.y, s.z, s.a, s.b, s.c, s.i, s.j, s.k, s.option1, s.option2};
+  return {s.pose(), s.i, s.j, s.k, s.option1, s.option2};
+}
+
+// The values in the order x y z a b c i j k opt1 opt2 (n from 0 to 10).
+inline float component(const CapturedPoint& p, int n) {
+  const float values[] = {p.x, p.y, p.z, p.a, p.b, p.c, p.i, p.j, p.k, p.opt1, p.opt2};
+  return values[n];
+}
+
+// The values of its point line.
+inline files::PointValues pointValuesOf(const CapturedPoint& p) {
+  return {p.pose(), p.opt1, p.opt2};
 }
 
 // The sample with its position replaced (rounded to single precision).

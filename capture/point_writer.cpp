@@ -7,7 +7,7 @@
 namespace capture {
 
 QString pointLineOf(uint32_t index, const CapturedPoint& p, LineFormat format) {
-  const files::PointValues values{p.x, p.y, p.z, p.a, p.b, p.c, p.opt1, p.opt2};
+  const files::PointValues values = pointValuesOf(p);
   return files::pointLine(index, values, format.millimetres, format.optionPort);
 }
 

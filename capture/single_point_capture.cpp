@@ -43,8 +43,7 @@ void SinglePointCapture::onArmButtons(PositionSample& sample) {
 void SinglePointCapture::takeSinglePoint(PositionSample& sample) {
   if (view_.captureClosed()) return;
   if (sample.frontPressed) {
-    capture_.capturedPoint = {sample.x, sample.y, sample.z, sample.a,       sample.b,      sample.c,
-                              sample.i, sample.j, sample.k, sample.option1, sample.option2};
+    capture_.capturedPoint = capturedPointFrom(sample);
     capture_.capturePending = true;
     view_.repaintCapture();
   }
@@ -52,9 +51,7 @@ void SinglePointCapture::takeSinglePoint(PositionSample& sample) {
   capture_.capturePending = false;
   view_.repaintCapture();
   if (dataFile_.applyNextIndexField(view_.nextIndexText().left(10))) view_.repaintCapture();
-  const auto& p = capture_.capturedPoint;
-  const files::PointValues values{p[0], p[1], p[2], p[3], p[4], p[5], p[9], p[10]};
-  switch (dataFile_.appendPoint(values)) {
+  switch (dataFile_.appendPoint(pointValuesOf(capture_.capturedPoint))) {
     case files::PointResult::Appended:
       view_.repaintCapture();  // the status line shows the new count
       view_.setNextIndex(dataBuffer_.lastPointIndex + 1, true);

@@ -170,7 +170,7 @@ DigitizeRun::Status DigitizeRun::start() {
 
 DigitizeRun::Status DigitizeRun::front(const PositionSample& sample) {
   state_.pending = true;
-  state_.pendingSample = HitSample{sample.x, sample.y, sample.z, sample.a, sample.b, sample.c};
+  state_.pendingSample = sample.pose();
   view_.capturedX = coordinate("X:%+010.4f", sample.x);
   view_.capturedY = coordinate("Y:%+010.4f", sample.y);
   view_.capturedZ = coordinate("Z:%+010.4f", sample.z);

@@ -22,12 +22,7 @@ HitList::~HitList() {
 HitRecord* appendHit(HitList& list, const HitSample& sample, uint32_t step) {
   auto* hit = new (std::nothrow) HitRecord;
   if (hit == nullptr) return nullptr;
-  hit->x = sample.x;
-  hit->y = sample.y;
-  hit->z = sample.z;
-  hit->a = sample.a;
-  hit->b = sample.b;
-  hit->c = sample.c;
+  hit->pose() = sample;
   hit->step = step;
   hit->prev = list.tail;
   if (list.tail != nullptr)

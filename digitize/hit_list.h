@@ -7,15 +7,9 @@
 
 #include "geometry/pose_record.h"
 
-struct HitRecord {
-  // The position sample at the FRONT press: probe position in the current
-  // alignment and the probe angles.
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float a = 0.0f;
-  float b = 0.0f;
-  float c = 0.0f;
+// The pose: the position sample at the FRONT press, probe position in the
+// current alignment and the probe angles.
+struct HitRecord : PoseRecord {
   // 0-based index of the step in which the hit was taken.
   uint32_t step = 0;
   HitRecord* next = nullptr;

@@ -6,6 +6,8 @@
 #include <QStringView>
 #include <cstdint>
 
+#include "geometry/pose_record.h"
+
 struct SettingsRecord;
 
 namespace files {
@@ -18,9 +20,7 @@ constexpr uint32_t kMaxPointIndex = 9999;
 constexpr uint32_t kFreeRemarkIndex = 9999;
 
 // The values of one point line: position, angles and the two option-port voltages.
-struct PointValues {
-  float x = 0, y = 0, z = 0;
-  float a = 0, b = 0, c = 0;
+struct PointValues : PoseRecord {
   float opt1 = 0, opt2 = 0;
 };
 

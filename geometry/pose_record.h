@@ -12,6 +12,11 @@ struct PoseRecord {
   float b = 0.0f;
   float c = 0.0f;
 
+  // The six numbers of a record of the family (the position sample, a hit, a
+  // captured point, a point line's values), which all start with them.
+  PoseRecord& pose() { return *this; }
+  const PoseRecord& pose() const { return *this; }
+
   bool operator==(const PoseRecord&) const = default;
 };
 

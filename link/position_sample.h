@@ -6,7 +6,11 @@
 
 #include <cstdint>
 
-struct PositionSample {
+#include "geometry/pose_record.h"
+
+// The pose: probe centre (current unit and coordinate system) and probe
+// angles in degrees.
+struct PositionSample : PoseRecord {
   int32_t status = 0;         // status word of the last reply read into the sample
   bool frontPressed = false;  // FRONT went down at the last button dispatch
   bool backPressed = false;   // BACK went down at the last button dispatch
@@ -14,8 +18,6 @@ struct PositionSample {
   bool back = false;          // BACK held in the last position reply (status bit 0)
   bool previousFront = false;
   bool previousBack = false;
-  float x = 0.0f, y = 0.0f, z = 0.0f;  // probe centre, current unit and coordinate system
-  float a = 0.0f, b = 0.0f, c = 0.0f;  // probe angles, degrees
   float i = 0.0f, j = 0.0f, k = 0.0f;  // probe direction
   float temperature = 0.0f;
   float barLength = 0.0f;

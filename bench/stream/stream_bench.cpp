@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     const double start = threadMs();
     for (int n = 0; n <= replies; ++n) {
       const PositionSample s = rig.reply(n * kStep);
-      const files::PointValues v{s.x, s.y, s.z, s.a, s.b, s.c, s.option1, s.option2};
+      const files::PointValues v{s.pose(), s.option1, s.option2};
       rig.file.appendPoint(v);
       QCoreApplication::processEvents(QEventLoop::AllEvents);
     }

@@ -84,10 +84,9 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
       engine.requests().sendRequest(owner, millimetres ? cmd::unitsMillimetre : cmd::unitsInch,
                                     RequestEngine::acceptHandler());
       if (context.capture.capturePending) {
-        for (int i = 0; i < 3; ++i) {
-          float& v = context.capture.capturedPoint[static_cast<std::size_t>(i)];
-          v = millimetres ? v * kMillimetresPerInch : v / kMillimetresPerInch;
-        }
+        capture::CapturedPoint& p = context.capture.capturedPoint;
+        for (float* v : {&p.x, &p.y, &p.z})
+          *v = millimetres ? *v * kMillimetresPerInch : *v / kMillimetresPerInch;
       }
       sent = true;
     }

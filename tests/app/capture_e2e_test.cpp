@@ -67,7 +67,7 @@ TEST_F(CaptureEndToEnd, PointsTakenWithTheArmButtonsAreSavedRemeasuredAndCompact
 
   // FRONT shows the pending point in the capture band; BACK appends its line.
   ASSERT_TRUE(waitFor([&] { return state.capture.capturePending; }, 8000));
-  EXPECT_NEAR(state.capture.capturedPoint[0], 1.0f, 1e-3);
+  EXPECT_NEAR(state.capture.capturedPoint.x, 1.0f, 1e-3);
   ASSERT_TRUE(waitFor([&] { return state.dataBuffer.lastPointIndex == 3; }, 8000));
   BufferWindow* buffer = window->bufferWindow();
   ASSERT_NE(buffer, nullptr);

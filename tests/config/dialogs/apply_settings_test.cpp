@@ -171,16 +171,16 @@ TEST_F(SettingsDialogsTest, CommandTimingsOfTheApplyStep) {
 TEST_F(SettingsDialogsTest, UnitChangeRaisesBothFlagsAndConvertsTheHeldPoint) {
   online();
   capture.capturePending = true;
-  capture.capturedPoint = {1.0f, 2.0f, -0.5f, 10.0f};
+  capture.capturedPoint = {{1.0f, 2.0f, -0.5f, 10.0f}};
   SettingsRecord w = settings;
   toMillimetres(w);
   config::applySettings(nullptr, w, context());
   EXPECT_TRUE(units.unitsChanged);
   EXPECT_TRUE(units.unitsChangePending);
-  EXPECT_FLOAT_EQ(capture.capturedPoint[0], 25.4f);
-  EXPECT_FLOAT_EQ(capture.capturedPoint[1], 50.8f);
-  EXPECT_FLOAT_EQ(capture.capturedPoint[2], -12.7f);
-  EXPECT_FLOAT_EQ(capture.capturedPoint[3], 10.0f);  // angles stay
+  EXPECT_FLOAT_EQ(capture.capturedPoint.x, 25.4f);
+  EXPECT_FLOAT_EQ(capture.capturedPoint.y, 50.8f);
+  EXPECT_FLOAT_EQ(capture.capturedPoint.z, -12.7f);
+  EXPECT_FLOAT_EQ(capture.capturedPoint.a, 10.0f);  // angles stay
 
   // And back to inches.
   units = {};
@@ -190,7 +190,7 @@ TEST_F(SettingsDialogsTest, UnitChangeRaisesBothFlagsAndConvertsTheHeldPoint) {
   w.controller.unitFactor = 1.0;
   config::applySettings(nullptr, w, context());
   EXPECT_EQ(sentSinceMark(), "_D0 _G");
-  EXPECT_FLOAT_EQ(capture.capturedPoint[0], 1.0f);
+  EXPECT_FLOAT_EQ(capture.capturedPoint.x, 1.0f);
   EXPECT_TRUE(units.unitsChanged && units.unitsChangePending);
 }
 

@@ -112,12 +112,7 @@ TEST_F(UnitsOnArmTest, MillimetresReachTheReadoutWithinASecondAndTheNextPointLin
   host.createBufferWindow();
   dataFile.resetState();
   files::PointValues values;
-  values.x = sample.x;
-  values.y = sample.y;
-  values.z = sample.z;
-  values.a = sample.a;
-  values.b = sample.b;
-  values.c = sample.c;
+  values.pose() = sample.pose();
   ASSERT_EQ(dataFile.appendPoint(values), files::PointResult::Appended);
   EXPECT_TRUE(host.text->text().contains(QStringLiteral("0001 +00025.400 ")))
       << host.text->text().toStdString();
