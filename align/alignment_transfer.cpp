@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "geometry/least_squares.h"
+#include "geometry/units.h"
 
 namespace {
 
 // The side differences and the best fit's 2 sigma are judged against 0.1 inch.
 constexpr double kSideLimitInches = 0.1;
 constexpr float kBestFitLimitInches = 0.1f;
-constexpr double kMillimetresPerInch = 25.4;
 
 // The best fit stops when no parameter moves by more than this (in inches).
 constexpr double kBestFitTolerance = 1e-5;

@@ -84,7 +84,7 @@ void BufferToolbar::paintEvent(QPaintEvent*) {
   painter.drawLine(w - 2, 0, w - 2, h - 1);
   // "Next Index:" ends 5 pixels left of the field, on the line of the field's
   // own text (the field centres its text vertically).
-  const QString label = res::loadText(212);
+  const QString label = res::loadText(res::text::nextIndexLabel);
   const QFontMetrics metrics(font());
   const QRect field = nextIndexField->geometry();
   const int baseline = field.top() + (field.height() + metrics.ascent() - metrics.descent()) / 2;
@@ -103,7 +103,7 @@ BufferWindow::BufferWindow(AppState& state, files::DataFile& dataFile, PositionR
   dataFile_.resetState();
   state_.capture = CaptureState{};
   followReadout();
-  setWindowTitle(res::loadText(160));
+  setWindowTitle(res::loadText(res::text::untitledBufferTitle));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   const WindowRect& r = state_.settings.windows.fileWindowRect;
@@ -236,21 +236,21 @@ void BufferWindow::applyBufferLayout() {
 QString BufferWindow::statusLabel() const {
   switch (state_.settings.modes.certificationMode) {
     case CertificationMode::ballBar:
-      return res::loadText(296);
+      return res::loadText(res::text::ballBarMode);
     case CertificationMode::stepGauge:
-      return res::loadText(297);
+      return res::loadText(res::text::stepGaugeMode);
     case CertificationMode::sphereToSphere:
-      return res::loadText(298);
+      return res::loadText(res::text::sphereMode);
     default:
       break;
   }
   switch (state_.settings.modes.collectionMode) {
     case CollectionMode::stream:
-      return res::loadText(294);
+      return res::loadText(res::text::streamMode);
     case CollectionMode::lockedPlane:
-      return res::loadText(295);
+      return res::loadText(res::text::lockedPlaneMode);
     default:
-      return res::loadText(293);
+      return res::loadText(res::text::singlePointMode);
   }
 }
 
@@ -415,7 +415,8 @@ void BufferWindow::onOutOfSpace() {
   applyBufferLayout();
   setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);
   outOfSpace_ = true;
-  platform::messageBox(this, res::loadText(154), res::loadText(149),
+  platform::messageBox(this, res::loadText(res::text::bufferLimited),
+                       res::loadText(res::text::errorCaption),
                        platform::MB_OK | platform::MB_ICONSTOP);
   requestClose();
 }

@@ -17,11 +17,6 @@
 #include "resources/string_table.h"
 
 namespace {
-
-constexpr int kLengthLabel = 172;
-constexpr int kPointLimitText = 170;
-constexpr int kLimitCaption = 167;
-constexpr int kEndLabel = 284;
 constexpr int kLengthGroup = 3;
 
 }  // namespace
@@ -57,7 +52,7 @@ void CertificationRunner::startBallBar() {
   toolbar->nextIndexField->setEnabled(false);
   toolbar->transButton->setEnabled(false);
   toolbar->deleteButton->setEnabled(false);
-  toolbar->saveButton->setText(res::loadText(kEndLabel));
+  toolbar->saveButton->setText(res::loadText(res::text::endLabel));
   buffer->applyBufferLayout();
   setLengthLine(true);
 }
@@ -104,8 +99,8 @@ uint32_t CertificationRunner::bufferPoints() const {
 void CertificationRunner::showPointLimit() {
   BufferWindow* buffer = window_.bufferWindow();
   if (buffer) buffer->giveUpButtons();
-  platform::messageBox(buffer, res::loadText(kPointLimitText), res::loadText(kLimitCaption),
-                       platform::MB_OK | platform::MB_ICONSTOP);
+  platform::messageBox(buffer, res::loadText(res::text::ballBarPointLimit),
+                       res::loadText(res::text::caption), platform::MB_OK | platform::MB_ICONSTOP);
   if (buffer && !buffer->isDestroyed()) buffer->takeButtons();
 }
 
@@ -130,9 +125,9 @@ QString CertificationRunner::unitLabel() const {
 
 void CertificationRunner::paintBand(QPainter& painter, int width) {
   if (!ballBar_ || !ballBar_->pending()) return;
-  const QString text =
-      cert::formatted("%s:%+010.4f     ", res::loadText(kLengthLabel).toLatin1().constData(),
-                      double(ballBar_->pendingLength()));
+  const QString text = cert::formatted("%s:%+010.4f     ",
+                                       res::loadText(res::text::lengthLabel).toLatin1().constData(),
+                                       double(ballBar_->pendingLength()));
   const QFontMetrics metrics(painter.font());
   const int x = width / 2 - 22 * metrics.averageCharWidth();
   painter.drawText(x, 5 + metrics.ascent(), text);

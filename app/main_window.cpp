@@ -666,7 +666,7 @@ bool MainWindow::confirmManySteps(long steps) {
 
 void MainWindow::showPointLimit() {
   withCaptureSuspended([this] {
-    return platform::messageBox(this, res::loadText(179), res::caption(),
+    return platform::messageBox(this, res::loadText(res::text::pointLimit), res::caption(),
                                 platform::MB_OK | platform::MB_ICONSTOP);
   });
 }

@@ -27,7 +27,7 @@ const char* const kGroupNames[4] = {"XYZ", "ABC", "IJK", "LST"};
 
 ReadoutWindow::ReadoutWindow(SettingsRecord& settings, ReadoutSource source, QWidget* owner)
     : QWidget(owner, Qt::Tool), settings_(settings), source_(std::move(source)) {
-  setWindowTitle(res::loadText(159));
+  setWindowTitle(res::loadText(res::text::readoutTitle));
   setWindowIcon(res::programIcon());
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Runs of lower-case letters, so that the first refresh draws every character.

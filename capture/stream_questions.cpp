@@ -11,16 +11,17 @@ namespace capture {
 bool askToRecordManyPoints(QWidget* owner, long steps) {
   using namespace platform;
   beep();
-  const QByteArray tooQuickly = res::loadText(299).toLatin1();
-  const QByteArray taken = res::loadText(300).toLatin1();
-  const QByteArray addAll = res::loadText(301).toLatin1();
+  const QByteArray tooQuickly = res::loadText(res::text::movingTooQuickly).toLatin1();
+  const QByteArray taken = res::loadText(res::text::pointsTaken).toLatin1();
+  const QByteArray addAll = res::loadText(res::text::addThemAll).toLatin1();
   char text[512];
   std::snprintf(text, sizeof text, "%s. %ld %s.\n\n%s", tooQuickly.constData(), steps,
                 taken.constData(), addAll.constData());
   if (messageBox(owner, QString::fromLatin1(text), res::caption(),
                  MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
     return false;
-  return messageBox(owner, res::loadText(302), res::caption(), MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
+  return messageBox(owner, res::loadText(res::text::releaseFront), res::caption(),
+                    MB_OKCANCEL | MB_DEFBUTTON2) == IDOK;
 }
 
 }  // namespace capture

@@ -4,15 +4,14 @@
 
 #include "config/settings_record.h"
 #include "resources/string_table.h"
+#include "geometry/units.h"
 
 namespace capture {
 
 namespace {
 
-constexpr double kMillimetresPerInch = 25.4;
-
 QString degreeSign() {
-  const QString sign = res::loadText(304);
+  const QString sign = res::loadText(res::text::degreeSign);
   return sign.isEmpty() ? QString(QChar(0x00B0)) : sign;
 }
 

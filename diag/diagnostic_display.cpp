@@ -21,7 +21,6 @@
 namespace diag {
 
 namespace {
-constexpr int kDegreeSign = 304;
 // The requests of the display; the seven-axis sample is asked for with the
 // length its reply is checked against.
 constexpr CommandSpec kProbe{"_O", kSevenAxisSample, 350, 0};
@@ -105,7 +104,7 @@ int DiagnosticDisplay::onSampleReply(std::string_view reply) {
 }
 
 void DiagnosticDisplay::show(const DiagnosticSample& sample) {
-  const QByteArray degree = res::loadText(kDegreeSign).toLatin1();
+  const QByteArray degree = res::loadText(res::text::degreeSign).toLatin1();
   const std::string unit(settings_.controller.unitLabel.c_str());
   const DiagnosticView::Update update = view_.show(sample, kind_, unit, degree.toStdString());
   static constexpr int kFieldControl[DiagnosticView::fieldCount] = {

@@ -10,9 +10,7 @@
 
 namespace diag {
 
-namespace {
-constexpr int kManualName = 292;  // "MrvHelp.pdf"
-}
+namespace {}
 
 ManualHelp::ManualHelp(ArmLink& engine, LinkState& link, QObject* parent)
     : QObject(parent), engine_(engine), link_(link), map_(HelpMap::program()) {
@@ -29,7 +27,7 @@ ManualViewer* ManualHelp::viewer() const {
 }
 
 QString ManualHelp::manualPath() {
-  return platform::programFilePath(res::loadText(kManualName));
+  return platform::programFilePath(res::loadText(res::text::manualFile));
 }
 
 void ManualHelp::showHelpTopic(QWidget* owner, int topic) {

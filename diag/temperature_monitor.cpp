@@ -18,7 +18,6 @@
 namespace diag {
 
 namespace {
-constexpr int kDegreeSign = 304;
 constexpr float kStableSpread = 3.0f;
 constexpr int64_t kMinute = 60000;
 
@@ -59,7 +58,7 @@ void TemperatureMonitor::setClock(Clock clock) {
 }
 
 QString TemperatureMonitor::degrees(float value) const {
-  const QByteArray sign = res::loadText(kDegreeSign).toLatin1();
+  const QByteArray sign = res::loadText(res::text::degreeSign).toLatin1();
   char text[64];
   std::snprintf(text, sizeof text, "%+06.2f%1sC", static_cast<double>(value), sign.constData());
   return QString::fromLatin1(text);

@@ -15,7 +15,6 @@
 namespace diag {
 
 namespace {
-constexpr int kLengthText = 172;  // "LENGTH"
 constexpr int kMaxCommand = 119;
 }  // namespace
 
@@ -63,7 +62,7 @@ void TerminalDialog::send() {
       },
       terminalReplyLength(command), cmd::kTerminalTimeoutMs);
   ui_->sentLength->setText(
-      QStringLiteral("%1: %2").arg(res::loadText(kLengthText)).arg(text.size()));
+      QStringLiteral("%1: %2").arg(res::loadText(res::text::lengthLabel)).arg(text.size()));
 }
 
 void TerminalDialog::showReply(std::string_view reply) {
@@ -78,7 +77,7 @@ void TerminalDialog::showReply(std::string_view reply) {
   ui_->reply->setTextCursor(cursor);
   ui_->reply->ensureCursorVisible();
   ui_->receivedLength->setText(
-      QStringLiteral("%1: %2").arg(res::loadText(kLengthText)).arg(length));
+      QStringLiteral("%1: %2").arg(res::loadText(res::text::lengthLabel)).arg(length));
 }
 
 }  // namespace diag

@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int kTextFirstPoint = 45;  // "Hit FRONT BUTTON to take first point"
-constexpr int kTextNextPoint = 46;   // "Hit FRONT BUTTON to take next point ..."
-constexpr int kTextConfirm = 47;     // "Hit BACK BUTTON to confirm or FRONT ..."
-constexpr int kTextSolve = 136;      // default OK caption
-
 QString programText(int id) {
   const QString loaded = res::loadText(id);
   return loaded.isNull() ? QString() : loaded;
@@ -85,9 +80,10 @@ void DigitizeRun::initialise(bool keepProgress) {
   view_.caption = QString::fromLatin1(s.title.c_str());
   view_.overview = stepText(0);
   view_.instruction = stepText(state_.currentStep + 1);
-  view_.buttonHint = programText(kTextFirstPoint);
+  view_.buttonHint = programText(res::text::firstPointHint);
   view_.hitCount = QStringLiteral("0");
-  view_.okText = s.okText.empty() ? programText(kTextSolve) : QString::fromLatin1(s.okText.c_str());
+  view_.okText =
+      s.okText.empty() ? programText(res::text::solve) : QString::fromLatin1(s.okText.c_str());
   view_.deleteEnabled = false;
   if (keepProgress) {
     // A kind change on the current step leaves the done steps, and so OK and
@@ -111,7 +107,7 @@ void DigitizeRun::initialise(bool keepProgress) {
 void DigitizeRun::showStep(bool withOverview) {
   if (withOverview) view_.overview = stepText(0);
   view_.instruction = stepText(state_.currentStep + 1);
-  view_.buttonHint = programText(kTextFirstPoint);
+  view_.buttonHint = programText(res::text::firstPointHint);
 }
 
 void DigitizeRun::enterStep(int step) {
@@ -174,7 +170,7 @@ DigitizeRun::Status DigitizeRun::front(const PositionSample& sample) {
   view_.capturedX = coordinate("X:%+010.4f", sample.x);
   view_.capturedY = coordinate("Y:%+010.4f", sample.y);
   view_.capturedZ = coordinate("Z:%+010.4f", sample.z);
-  view_.buttonHint = programText(kTextConfirm);
+  view_.buttonHint = programText(res::text::confirmHint);
   state_.backCount = 0;
   return Status::Running;
 }
@@ -186,7 +182,7 @@ DigitizeRun::Status DigitizeRun::back() {
     state_.pending = false;
     ++state_.hitCount;
     view_.hitCount = QString::asprintf("%d", state_.hitCount);
-    view_.buttonHint = programText(kTextNextPoint);
+    view_.buttonHint = programText(res::text::nextPointHint);
     // A step without a minimum is done with its first hit.
     if (state_.hitCount == std::max(s.minHits, 1)) {
       state_.doneMask |= stepBit;

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kTextFeature = 217;
-
 double unitFactorOf(const FeatureHost& host) {
   return host.settings != nullptr && host.settings->controller.unitFactor > 1.0
              ? host.settings->controller.unitFactor
@@ -45,7 +43,8 @@ FeatureDialog::FeatureDialog(QWidget* owner, const FeatureHost& host, const Feat
     : QDialog(owner), ui_(std::make_unique<Ui::FEATURE_DLG>()), host_(host), result_(result) {
   ui_->setupUi(this);
   setWindowTitle(QString::fromLatin1(
-      featureCaption(res::loadText(kTextFeature).toLatin1().toStdString(), result_.kind).c_str()));
+      featureCaption(res::loadText(res::text::feature).toLatin1().toStdString(), result_.kind)
+          .c_str()));
   const double unit = unitFactorOf(host_);
   const std::string label = unitLabelOf(host_);
   const auto show = [&](int id, double value) {
@@ -135,8 +134,6 @@ void FeatureDialog::done(int result) {
 
 namespace {
 
-constexpr int kTextKindLabels = 138;
-
 int showFeature(const FeatureHost& host, QWidget* owner, const FeatureResult& result, int help) {
   FeatureDialog dialog(owner, host, result, help);
   return platform::runDialog(dialog) == 1 ? 1 : 0;
@@ -198,7 +195,8 @@ void measureDistance(const FeatureHost& host, QWidget* owner) {
   constexpr int pictures[3] = {177, 175, 174};
   constexpr int icons[3] = {170, 169, 168};
   for (int k = 0; k < 3; ++k) {
-    setup.kindLabel[std::size_t(k)] = res::loadText(kTextKindLabels + k).toLatin1().toStdString();
+    setup.kindLabel[std::size_t(k)] =
+        res::loadText(res::text::kindLabelFirst + k).toLatin1().toStdString();
     setup.kindMaxHits[std::size_t(k)] = 50;
     setup.kindMinHits[std::size_t(k)] = minHits[k];
     setup.kindTextId[std::size_t(k)] = 214;

@@ -7,13 +7,6 @@
 
 namespace {
 
-// The sphere fit reads at most this many hits of its step.
-constexpr std::size_t kMaxSphereHits = 50;
-
-Vector3 pointOf(const HitRecord& hit) {
-  return {double(hit.x), double(hit.y), double(hit.z)};
-}
-
 FeatureQuality spread(const std::vector<double>& distances, int hits) {
   FeatureQuality q;
   q.hits = hits;
@@ -83,9 +76,7 @@ std::array<float, 8> featurePointRecord(ResultKind kind, const FeatureRecord& fe
 
 FeatureQuality circleQuality(const HitRecord* first, const FeatureRecord& circle) {
   if (first == nullptr) return {};
-  std::vector<Vector3> group;
-  for (const HitRecord* hit = first; hit != nullptr && hit->step == first->step; hit = hit->next)
-    group.push_back(pointOf(*hit));
+  const std::vector<Vector3> group = stepHitPoints(first);
   const int hits = static_cast<int>(group.size());
   // Three plane hits first, the compensation hit last.
   if (group.size() < 5) return {hits, 0.0};
@@ -100,10 +91,7 @@ FeatureQuality circleQuality(const HitRecord* first, const FeatureRecord& circle
 
 FeatureQuality sphereQuality(const HitRecord* first, const FeatureRecord& sphere) {
   if (first == nullptr) return {};
-  std::vector<Vector3> points;
-  for (const HitRecord* hit = first; hit != nullptr && points.size() < kMaxSphereHits;
-       hit = hit->next)
-    if (hit->step == first->step) points.push_back(pointOf(*hit));
+  const std::vector<Vector3> points = sphereHitPoints(first);
   const int hits = static_cast<int>(points.size());
   if (points.size() < 2) return {hits, 0.0};
   std::vector<double> distances;

@@ -4,16 +4,26 @@
 #include <array>
 #include <vector>
 
-namespace {
-
-// The most sphere hits a step can hold (the dialog's limit).
-constexpr std::size_t kMaxSphereHits = 50;
-
 Vector3 hitPoint(const HitRecord& hit) {
   return {hit.x, hit.y, hit.z};
 }
 
-}  // namespace
+std::vector<Vector3> stepHitPoints(const HitRecord* first) {
+  std::vector<Vector3> group;
+  if (first == nullptr) return group;
+  for (const HitRecord* hit = first; hit != nullptr && hit->step == first->step; hit = hit->next)
+    group.push_back(hitPoint(*hit));
+  return group;
+}
+
+std::vector<Vector3> sphereHitPoints(const HitRecord* first) {
+  std::vector<Vector3> points;
+  if (first == nullptr) return points;
+  for (const HitRecord* hit = first; hit != nullptr && points.size() < kMaxSphereHits;
+       hit = hit->next)
+    if (hit->step == first->step) points.push_back(hitPoint(*hit));
+  return points;
+}
 
 Vector3 stepMean(const HitRecord* first) {
   Vector3 sum;
@@ -30,19 +40,12 @@ bool circleFromHits(const HitRecord* first, double tipRadius, FeatureRecord& fea
   // The plane frame is built from the three plane hits directly, which is what
   // averaging three one-hit groups gives, so the list itself never has to be
   // relabelled.
-  std::vector<Vector3> group;
-  for (const HitRecord* hit = first; hit != nullptr && hit->step == first->step; hit = hit->next)
-    group.push_back(hitPoint(*hit));
-  return circleFromGroup(group, tipRadius, feature);
+  return circleFromGroup(stepHitPoints(first), tipRadius, feature);
 }
 
 bool sphereFromHits(const HitRecord* first, double tipRadius, FeatureRecord& feature) {
   if (first == nullptr) return false;
-  std::vector<Vector3> points;
-  for (const HitRecord* hit = first; hit != nullptr && points.size() < kMaxSphereHits;
-       hit = hit->next)
-    if (hit->step == first->step) points.push_back(hitPoint(*hit));
-  return sphereFromGroup(points, tipRadius, feature);
+  return sphereFromGroup(sphereHitPoints(first), tipRadius, feature);
 }
 
 bool stepCenters(const HitList& hits, std::span<Vector3> centers, const DigitizeSetup& setup,

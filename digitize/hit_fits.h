@@ -4,7 +4,9 @@
 // changes the list.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include "align/current_alignment.h"
 #include "digitize/digitize_setup.h"
@@ -12,6 +14,16 @@
 #include "geometry/coord_system.h"
 #include "geometry/feature_fit.h"
 #include "geometry/vector3.h"
+
+// The most sphere hits a step can hold (the dialog's limit).
+inline constexpr std::size_t kMaxSphereHits = 50;
+
+// A hit's probe position.
+Vector3 hitPoint(const HitRecord& hit);
+// The consecutive hits of first's step, starting at first.
+std::vector<Vector3> stepHitPoints(const HitRecord* first);
+// The hits of first's step up to the end of the list, at most kMaxSphereHits.
+std::vector<Vector3> sphereHitPoints(const HitRecord* first);
 
 // Mean of the consecutive hits of first's step, starting at first.
 Vector3 stepMean(const HitRecord* first);

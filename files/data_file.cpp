@@ -25,11 +25,6 @@ const QString kOpenCaption = QStringLiteral("Open File");
 const QString kSaveCaption = QStringLiteral("Save File");
 const QString kVrnFilter = QStringLiteral("Vrn Files(*.vrn)");
 const QString kAllFilter = QStringLiteral("All Files(*.*)");
-constexpr int kMemoryError = 148;
-constexpr int kErrorCaption = 149;
-constexpr int kUntitledCaption = 160;
-constexpr int kPointLimit = 179;
-constexpr int kErrorReading = 185;
 constexpr qsizetype kNextIndexFieldChars = 10;
 constexpr qsizetype kRemarkChars = 75;
 constexpr qsizetype kDeleteEntryChars = 64;
@@ -86,7 +81,7 @@ bool DataFile::inTest() const {
 }
 
 QString DataFile::bufferCaption() const {
-  if (state_.dataFileName.isEmpty()) return res::loadText(kUntitledCaption);
+  if (state_.dataFileName.isEmpty()) return res::loadText(res::text::untitledBufferTitle);
   return QStringLiteral("Data File - ") + state_.dataFileName;
 }
 
@@ -142,8 +137,8 @@ bool DataFile::offerJournalRestore() {
     setJournalAside(path, QStringLiteral("superseded"));
     return false;
   }
-  const QString name =
-      state_.dataFileName.isEmpty() ? res::loadText(kUntitledCaption) : state_.dataFileName;
+  const QString name = state_.dataFileName.isEmpty() ? res::loadText(res::text::untitledBufferTitle)
+                                                     : state_.dataFileName;
   host_.holdButtonsOff();
   const int answer =
       messageBox(host_.dialogOwner(),
@@ -225,13 +220,14 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   }
   if (failure == ReadFailure::CannotOpen) return refuseOpen(latin1("Invalid file!"), kOpenCaption);
   if (failure == ReadFailure::TooLarge)
-    return refuseOpen(res::loadText(kMemoryError), kOpenCaption);
+    return refuseOpen(res::loadText(res::text::memoryError), kOpenCaption);
   if (failure == ReadFailure::ReadError)
-    return refuseOpen(res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
-                      res::loadText(kErrorCaption));
+    return refuseOpen(
+        res::loadText(res::text::errorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
+        res::loadText(res::text::errorCaption));
   if (!parsed.hasHeader) return refuseOpen(latin1("Invalid file!"), kOpenCaption);
   if (parsed.text.size() > kBufferTextLimit)
-    return refuseOpen(res::loadText(kMemoryError), kOpenCaption);
+    return refuseOpen(res::loadText(res::text::memoryError), kOpenCaption);
   const QString warning = readingWarning(parsed);
   if (!warning.isEmpty() &&
       messageBox(host_.dialogOwner(),
@@ -259,9 +255,10 @@ bool DataFile::openDataFile(const std::optional<QString>& path) {
   state_.lastPointIndex = parsed.lastPointIndex;
   text->setText(parsed.text);
   if (parsed.bytesTaken < bytes.size())
-    messageBox(host_.dialogOwner(),
-               res::loadText(kErrorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
-               res::loadText(kErrorCaption), MB_OK | MB_ICONEXCLAMATION);
+    messageBox(
+        host_.dialogOwner(),
+        res::loadText(res::text::errorReading) + QLatin1Char(' ') + chosen + QLatin1Char('.'),
+        res::loadText(res::text::errorCaption), MB_OK | MB_ICONEXCLAMATION);
   host_.setBufferCaption(bufferCaption());
   host_.refreshTitle();
   host_.setNextIndexField(state_.lastPointIndex + 1);
@@ -400,7 +397,7 @@ bool DataFile::compactDataBuffer() {
     buffer->setText(text);
     return true;
   } catch (const std::bad_alloc&) {
-    messageBox(host_.dialogOwner(), res::loadText(kMemoryError), QString(),
+    messageBox(host_.dialogOwner(), res::loadText(res::text::memoryError), QString(),
                MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
@@ -419,7 +416,7 @@ PointResult DataFile::appendPoint(const PointValues& values, const QString& rema
   if (!host_.bufferText()) return PointResult::NoBuffer;
   if (state_.lastPointIndex >= kMaxPointIndex) {
     host_.holdButtonsOff();
-    messageBox(host_.dialogOwner(), res::loadText(kPointLimit), res::caption(),
+    messageBox(host_.dialogOwner(), res::loadText(res::text::pointLimit), res::caption(),
                MB_OK | MB_ICONSTOP);
     host_.restoreButtons();
     return PointResult::LimitReached;

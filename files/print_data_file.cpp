@@ -27,13 +27,6 @@ namespace files {
 
 namespace {
 
-constexpr int kMemoryError = 148;
-constexpr int kErrorReading = 185;
-constexpr int kCannotPrint = 192;
-constexpr int kUnableToStart = 193;
-constexpr int kPrintFileTitle = 194;
-constexpr int kUntitled = 195;
-
 // Rows of the page height that one character cell takes.
 constexpr int kRowsPerPageHeight = 66;
 // Rows of the printable height that stay free below the text.
@@ -55,9 +48,11 @@ class WaitCursor {
 };
 
 void showUnableToStart(long error) {
-  platform::messageBox(
-      nullptr, QStringLiteral("%1\n\nError:  %2").arg(res::loadText(kUnableToStart)).arg(error),
-      QString(), platform::MB_ICONSTOP);
+  platform::messageBox(nullptr,
+                       QStringLiteral("%1\n\nError:  %2")
+                           .arg(res::loadText(res::text::unableToStartPrint))
+                           .arg(error),
+                       QString(), platform::MB_ICONSTOP);
 }
 
 // The fixed-pitch print font: the character cell is the physical page height
@@ -94,9 +89,10 @@ bool printRows(PrinterSelection& selection, const QStringList& rows, const QStri
   std::unique_ptr<QPrinter> printer = choosePrinter(selection);
   if (!printer) {
     if (selection.lastPrintError != 0) {
-      platform::messageBox(nullptr,
-                           QStringLiteral("%1 %2").arg(res::loadText(kCannotPrint), nameInMessages),
-                           QString(), platform::MB_ICONSTOP);
+      platform::messageBox(
+          nullptr,
+          QStringLiteral("%1 %2").arg(res::loadText(res::text::cannotPrint), nameInMessages),
+          QString(), platform::MB_ICONSTOP);
     }
     return false;
   }
@@ -160,7 +156,8 @@ void appendRows(QStringList& rows, const QString& line, qsizetype width) {
 
 bool failReading(QWidget* owner, const char* format, long error, const QString& path) {
   platform::messageBox(
-      owner, QString::fromLatin1(format).arg(res::loadText(kErrorReading)).arg(error).arg(path),
+      owner,
+      QString::fromLatin1(format).arg(res::loadText(res::text::errorReading)).arg(error).arg(path),
       QString(), platform::MB_ICONEXCLAMATION);
   return false;
 }
@@ -193,7 +190,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, QWidget* owner) {
       throw std::bad_alloc();
     bytes.resize(static_cast<qsizetype>(size));
   } catch (const std::bad_alloc&) {
-    platform::messageBox(owner, res::loadText(kMemoryError), res::caption(),
+    platform::messageBox(owner, res::loadText(res::text::memoryError), res::caption(),
                          platform::MB_ICONEXCLAMATION);
     return std::nullopt;
   }
@@ -228,7 +225,7 @@ bool printBufferText(PrinterSelection& selection, const QStringList& lines,
                      const QString& dataFileName, const PrintOptions& options) {
   QStringList rows;
   for (const QString& line : lines) appendRows(rows, line, kBufferRowChars);
-  return printRows(selection, rows, res::loadText(kUntitled), dataFileName, options);
+  return printRows(selection, rows, res::loadText(res::text::untitled), dataFileName, options);
 }
 
 bool printBufferText(PrinterSelection& selection, const BufferText& buffer,
@@ -255,7 +252,7 @@ bool printDataFile(PrinterSelection& selection, const SettingsRecord& settings,
     return printBufferText(selection, *buffer, dataFileName, options);
 
   platform::FileRequest request;
-  request.title = res::loadText(kPrintFileTitle);
+  request.title = res::loadText(res::text::printFileTitle);
   request.filters =
       QStringList{QStringLiteral("Vrn Files(*.vrn)"), QStringLiteral("Dxf Files(*.dxf)"),
                   QStringLiteral("Iges Files(*.igs)"), QStringLiteral("Acl Files(*.acl)"),

@@ -20,9 +20,6 @@
 namespace files {
 
 namespace {
-
-constexpr int kTextFileMissing = 151;  // "This file does not exists"
-constexpr int kTextInputFile = 152;    // "Input File"
 constexpr int kPartNumberLength = 63;
 constexpr int kPartNumberHelp = 1028;
 
@@ -158,8 +155,9 @@ void TranslateDialog::browseInput() {
     if (QFile(chosen).open(QIODevice::ReadOnly)) break;
     platform::messageBox(this,
                          chosen + QLatin1Char('\n') +
-                             text(kTextFileMissing, "This file does not exists") + QLatin1Char('.'),
-                         text(kTextInputFile, "Input File"), platform::MB_ICONEXCLAMATION);
+                             text(res::text::fileMissing, "This file does not exists") +
+                             QLatin1Char('.'),
+                         text(res::text::inputFile, "Input File"), platform::MB_ICONEXCLAMATION);
   }
   ui_->input->setText(chosen);
   if (ui_->output->text().isEmpty())

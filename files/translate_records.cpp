@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "files/fixed_number.h"
+#include "geometry/units.h"
 
 namespace files {
 
 namespace {
 
 constexpr std::string_view eol = "\r\n";
-constexpr double degreesToRadians = 0.017453292519943295;
 
 constexpr FixedFormat coordinate{4, 10, true, true};  // "%+010.4f"
 constexpr FixedFormat component{7, 10, true, true};   // "%+010.7f"
@@ -46,8 +46,8 @@ void appendVoltages(std::string& out, const TranslateHeader& input, const Transl
 }  // namespace
 
 Direction intoPartDirection(float aDegrees, float bDegrees) {
-  const double a = aDegrees * degreesToRadians;
-  const double b = bDegrees * degreesToRadians;
+  const double a = aDegrees * kDegreesToRadians;
+  const double b = bDegrees * kDegreesToRadians;
   return {static_cast<float>(std::sin(a) * std::sin(b)),
           static_cast<float>(-std::cos(a) * std::sin(b)), static_cast<float>(std::cos(b))};
 }

@@ -1,14 +1,13 @@
 #include "geometry/coord_system.h"
+#include "geometry/units.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 // The controller link carries float angles; the factor is the float constant.
 constexpr float kRadToDegFloat = 57.29578f;
-constexpr double kRadToDegDouble = 57.29577951308232;
 
 // Rz(alpha)*Rx(beta)*Rz(gamma), angles in radians.
 Matrix3 zxzRotation(double alpha, double beta, double gamma) {
@@ -67,7 +66,8 @@ CoordSystem poseToSystem(const PoseRecord& pose) {
 
 CoordSystem poseToSystem(const DoublePose& pose) {
   CoordSystem cs;
-  cs.rotation = zxzRotation(pose.a * kDegToRad, pose.b * kDegToRad, pose.c * kDegToRad);
+  cs.rotation = zxzRotation(pose.a * kDegreesToRadians, pose.b * kDegreesToRadians,
+                            pose.c * kDegreesToRadians);
   cs.translation = {pose.x, pose.y, pose.z};
   return cs;
 }
@@ -87,8 +87,12 @@ PoseRecord systemToPose(const CoordSystem& cs) {
 
 DoublePose systemToDoublePose(const CoordSystem& cs) {
   const Angles angles = zxzAngles(cs.rotation, true);
-  return {cs.translation.x,           cs.translation.y,           cs.translation.z,
-          angles.a * kRadToDegDouble, angles.b * kRadToDegDouble, angles.c * kRadToDegDouble};
+  return {cs.translation.x,
+          cs.translation.y,
+          cs.translation.z,
+          angles.a * kRadiansToDegrees,
+          angles.b * kRadiansToDegrees,
+          angles.c * kRadiansToDegrees};
 }
 
 CoordSystem systemFromThreePoints(const Vector3& origin, const Vector3& xPoint,

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "geometry/linear_solve.h"
+#include "geometry/units.h"
 
 LeastSquaresModel::LeastSquaresModel(int32_t parameterCount, int32_t rows, int32_t columns,
                                      int32_t freeMask)
@@ -106,11 +107,10 @@ double LeastSquaresModel::solve(const std::atomic<bool>* cancel, double toleranc
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-
 // The rotation by |w| degrees about the axis w (Rodrigues' formula).
 Matrix3 rotationFromVector(double wx, double wy, double wz) {
-  const double ax = wx * kDegToRad, ay = wy * kDegToRad, az = wz * kDegToRad;
+  const double ax = wx * kDegreesToRadians, ay = wy * kDegreesToRadians,
+               az = wz * kDegreesToRadians;
   const double theta = std::sqrt(ax * ax + ay * ay + az * az);
   if (theta == 0.0) return Matrix3::identity();
   const double kx = ax / theta, ky = ay / theta, kz = az / theta;

@@ -10,13 +10,6 @@
 #include "platform/message_box.h"
 #include "resources/string_table.h"
 
-namespace {
-
-constexpr int kErrorCaption = 149;
-constexpr int kWarningCaption = 173;
-
-}  // namespace
-
 FaultReporter::FaultReporter(const SettingsRecord& settings, const LinkState& link,
                              FaultLog& faultLog, RequestEngine& requests, SessionControl& session)
     : settings_(settings),
@@ -42,13 +35,13 @@ void FaultReporter::reportFault(QWidget* owner, int32_t status) {
   const unsigned notice = platform::MB_OK | platform::MB_ICONEXCLAMATION | platform::MB_TASKMODAL;
   switch (fault.kind) {
     case FaultKind::errorNotice:
-      platform::messageBox(owner, message, res::loadText(kErrorCaption), notice);
+      platform::messageBox(owner, message, res::loadText(res::text::errorCaption), notice);
       break;
     case FaultKind::warningNotice:
-      platform::messageBox(owner, message, res::loadText(kWarningCaption), notice);
+      platform::messageBox(owner, message, res::loadText(res::text::warningCaption), notice);
       break;
     case FaultKind::offlineQuestion:
-      if (platform::messageBox(ownerWidget_, message, res::loadText(kErrorCaption),
+      if (platform::messageBox(ownerWidget_, message, res::loadText(res::text::errorCaption),
                                platform::MB_YESNO | platform::MB_ICONEXCLAMATION |
                                    platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL) ==
           platform::IDYES)

@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr int kFaultTextBase = 236;
-constexpr int kCodeText = 201;
-constexpr int kSubcodeText = 202;
-constexpr int kRunOfflineText = 203;
-
 FaultKind kindOf(int number) {
   switch (number) {
     case 14:
@@ -43,10 +38,11 @@ FaultInfo decodeFault(int32_t status) {
 
 QString faultMessage(const FaultInfo& fault) {
   // Composed piecewise: the texts are inserted as they are, never re-scanned.
-  QString message = res::loadText(kFaultTextBase + fault.number);
-  message += QStringLiteral("\n\n") + res::loadText(kCodeText) + QLatin1Char(':') +
-             QString::number(fault.code) + QStringLiteral("  ") + res::loadText(kSubcodeText) +
-             QLatin1Char(':') + QString::number(fault.subcode) + QStringLiteral("\n\n");
-  if (fault.kind == FaultKind::offlineQuestion) message += res::loadText(kRunOfflineText);
+  QString message = res::loadText(res::text::faultTextBase + fault.number);
+  message += QStringLiteral("\n\n") + res::loadText(res::text::faultCode) + QLatin1Char(':') +
+             QString::number(fault.code) + QStringLiteral("  ") +
+             res::loadText(res::text::faultSubcode) + QLatin1Char(':') +
+             QString::number(fault.subcode) + QStringLiteral("\n\n");
+  if (fault.kind == FaultKind::offlineQuestion) message += res::loadText(res::text::runOffline);
   return message;
 }

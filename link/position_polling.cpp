@@ -6,10 +6,9 @@
 #include "config/settings_record.h"
 #include "link/fault_report.h"
 #include "link/request_engine.h"
+#include "geometry/units.h"
 
 namespace {
-
-constexpr double kDegree = 0.017453292519943295;
 
 // The status word that heads a position reply goes into the sample; nothing
 // when the reply does not start with a number.
@@ -57,8 +56,8 @@ void PositionPolling::pollNext(QObject* owner) {
 void PositionPolling::applyButtonsAndDirection() {
   sample_.front = (sample_.status & 2) != 0;
   sample_.back = (sample_.status & 1) != 0;
-  const double a = double(sample_.a) * kDegree;
-  const double b = double(sample_.b) * kDegree;
+  const double a = double(sample_.a) * kDegreesToRadians;
+  const double b = double(sample_.b) * kDegreesToRadians;
   sample_.i = static_cast<float>(std::sin(a) * std::sin(b));
   sample_.j = static_cast<float>(-std::cos(a) * std::sin(b));
   sample_.k = static_cast<float>(std::cos(b));

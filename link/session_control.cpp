@@ -16,17 +16,6 @@
 
 namespace {
 
-// Text entries of the link.
-constexpr int kOfflineTitle = 156;
-constexpr int kGettingControlTitle = 157;
-constexpr int kOnlineTitle = 158;
-constexpr int kResetQuestion = 164;
-constexpr int kTimeoutQuestion = 166;
-constexpr int kCaption = 167;
-constexpr int kArmNotConnected = 168;
-constexpr int kPortUnavailable = 169;
-constexpr int kGettingInfo = 303;
-
 // Link timer periods.
 constexpr int kConnectedTick = 110;
 constexpr int kFirstRetry = 500;
@@ -51,9 +40,9 @@ SessionControl::SessionControl(CommLibrary& library, SettingsRecord& settings, L
       faults_(faults),
       linkTimer_(this) {
   connect(&linkTimer_, &QTimer::timeout, this, &SessionControl::onLinkTimer);
-  link_.offlineText = res::loadText(kOfflineTitle);
-  link_.gettingControlText = res::loadText(kGettingControlTitle);
-  link_.onlineText = res::loadText(kOnlineTitle);
+  link_.offlineText = res::loadText(res::text::offlineTitle);
+  link_.gettingControlText = res::loadText(res::text::gettingControlTitle);
+  link_.onlineText = res::loadText(res::text::onlineTitle);
 }
 
 SessionControl::~SessionControl() {
@@ -70,10 +59,10 @@ void SessionControl::setWindow(QObject* window, QWidget* ownerWidget) {
 
 void SessionControl::askTimeoutQuestion(RequestFailure failure) {
   applySessionEvent(link_, SessionEvent::questionOpened);
-  const int answer =
-      platform::messageBox(ownerWidget_, res::loadText(kTimeoutQuestion), res::loadText(kCaption),
-                           platform::MB_ABORTRETRYIGNORE | platform::MB_ICONEXCLAMATION |
-                               platform::MB_DEFBUTTON2 | platform::MB_TASKMODAL);
+  const int answer = platform::messageBox(
+      ownerWidget_, res::loadText(res::text::timeoutQuestion), res::loadText(res::text::caption),
+      platform::MB_ABORTRETRYIGNORE | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2 |
+          platform::MB_TASKMODAL);
   switch (answer) {
     case platform::IDRETRY:
       applySessionEvent(link_, SessionEvent::retryAnswered);
@@ -134,7 +123,7 @@ void SessionControl::onControlResult(uint32_t status, const CommSettings* ex) {
   if (!link_.gettingControl) return;
 
   startLinkTimer(kConnectedTick);
-  link_.onlineText = res::loadText(kOnlineTitle);
+  link_.onlineText = res::loadText(res::text::onlineTitle);
 
   uint32_t result = status;
   if (ex) {
@@ -151,9 +140,10 @@ void SessionControl::onControlResult(uint32_t status, const CommSettings* ex) {
   if (result != 0) {
     applySessionEvent(link_, SessionEvent::controlRefused);
     link_.offlineReason.clear();
-    if (result & KELM_STATUS_NOT_CONNECTED) link_.offlineReason = res::loadText(kArmNotConnected);
+    if (result & KELM_STATUS_NOT_CONNECTED)
+      link_.offlineReason = res::loadText(res::text::armNotConnected);
     if (result & KELM_STATUS_PORT_UNAVAILABLE)
-      link_.offlineReason = res::loadText(kPortUnavailable);
+      link_.offlineReason = res::loadText(res::text::portUnavailable);
     updateTitle(link_.offlineReason);
     // The first failure of a series is retried half a second later; after
     // that, while the operator has not chosen to run off line (nor handed the
@@ -267,7 +257,7 @@ void SessionControl::retakeArm(bool wasOnline) {
 
 void SessionControl::resetController() {
   const int answer = platform::messageBox(
-      ownerWidget_, res::loadText(kResetQuestion), res::loadText(kCaption),
+      ownerWidget_, res::loadText(res::text::resetQuestion), res::loadText(res::text::caption),
       platform::MB_YESNO | platform::MB_ICONEXCLAMATION | platform::MB_DEFBUTTON2);
   if (answer != platform::IDYES) return;
   requests_.sendRequest(window_.data(), cmd::resetController, RequestEngine::acceptHandler());
@@ -332,7 +322,7 @@ void SessionControl::updateTitle(const QString& reason) {
     std::lock_guard lock(titleMutex_);
     if (link_.online) {
       const QString info =
-          link_.titleInfo.isEmpty() ? res::loadText(kGettingInfo) : link_.titleInfo;
+          link_.titleInfo.isEmpty() ? res::loadText(res::text::gettingInfo) : link_.titleInfo;
       caption = link_.onlineText + QStringLiteral(" - [") + info + QLatin1Char(']');
     } else if (link_.gettingControl && !link_.quietRetry) {
       // While control is being obtained the caption says so, without the file name.

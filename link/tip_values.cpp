@@ -31,11 +31,11 @@ void roundTipValues(TipTable& tips, double unitFactor) {
 void applyProbeName(TipTable& tips, const std::optional<std::string>& libraryName) {
   std::string name;
   if (tips.currentTip >= 0 && tips.currentTip <= 2)
-    name = res::loadText(285 + tips.currentTip).toLatin1().toStdString();
+    name = res::loadText(res::text::tipNameFirst + tips.currentTip).toLatin1().toStdString();
   else if (libraryName)
     name = *libraryName;
   else
-    name = res::loadText(288).toLatin1().toStdString();
+    name = res::loadText(res::text::customTipName).toLatin1().toStdString();
   tips.probeName = {};
   std::memcpy(tips.probeName.data(), name.data(), std::min(name.size(), tips.probeName.size() - 1));
 }

@@ -40,8 +40,9 @@ ProcedureDialog::ProcedureDialog(QWidget* owner, ProcedureHost host, ProcedureKi
       owner_(owner) {
   ui_->setupUi(this);
   const bool hole = kind == ProcedureKind::singleHole;
-  setWindowTitle(res::loadText(hole ? 176 : 175));
-  ui_->overview->setText(res::loadText(hole ? 3 : 1));
+  setWindowTitle(
+      res::loadText(hole ? res::text::holeCalibrationTitle : res::text::sphereCalibrationTitle));
+  ui_->overview->setText(res::loadText(hole ? res::text::holeOverview : res::text::sphereOverview));
   // Only the texts, the counter, the captured point, the picture and OK,
   // Cancel and Help belong to a calibration.
   for (QPushButton* b : {ui_->stepBack, ui_->stepForward, ui_->deletePoint, ui_->mode})

@@ -51,7 +51,8 @@ bool validTip(int tip) {
 }  // namespace
 
 QString errorStatisticName(int32_t v) {
-  return res::loadText(v >= 400 || (v >= 208 && v <= 299) ? 218 : 310);
+  return res::loadText(v >= 400 || (v >= 208 && v <= 299) ? res::text::twoSigma
+                                                          : res::text::maxMinHalf);
 }
 
 ProbeFrontEnd::ProbeFrontEnd(ProbeContext context, ProbeLibraryLink* library, QObject* parent)
@@ -190,8 +191,9 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   const double scale = libraryUnitScale(factor);
 
   // The methods offered, in the order the library's indexes refer to.
-  const std::vector<std::pair<int, ProcedureKind>> methods = {{307, ProcedureKind::singleHole},
-                                                              {308, ProcedureKind::sphere}};
+  const std::vector<std::pair<int, ProcedureKind>> methods = {
+      {res::text::singleHoleMethod, ProcedureKind::singleHole},
+      {res::text::sphereMethod, ProcedureKind::sphere}};
   ProbeLibraryRecord record = emptyProbeLibraryRecord();
   record.methodCount = static_cast<uint32_t>(methods.size());
   for (size_t i = 0; i < methods.size(); ++i)
@@ -223,7 +225,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
         }
         ProbeLibraryRecord lookup = record;
         copyText(lookup.probeName, sizeof lookup.probeName,
-                 QLatin1Char('[') + res::loadText(285 + t) + QLatin1Char(']'));
+                 QLatin1Char('[') + res::loadText(res::text::tipNameFirst + t) + QLatin1Char(']'));
         if (library_->probe(scale, lookup) == 1 && validTip(record.currentTip))
           record.tipErrors[t] = lookup.tipErrors[record.currentTip];
       }
@@ -253,7 +255,8 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
                                       return rc;
                                     });
       if (context_.link.online)
-        waitForProbe(mainWindow, res::loadText(312), res::loadText(311), 2500, false,
+        waitForProbe(mainWindow, res::loadText(res::text::probeCalibrationCaption),
+                     res::loadText(res::text::waitText), 2500, false,
                      [this]() -> std::optional<bool> {
                        if (statusSeen_.isSet()) return true;
                        return std::nullopt;
@@ -326,8 +329,9 @@ int ProbeFrontEnd::libraryMethod(QWidget* mainWindow, ProcedureKind kind,
   const int ran = runCalibration(mainWindow, kind);
   sphereDiameterOverride_.reset();
   if (ran != 1) return 0;
-  const int waited = waitForProbe(mainWindow, res::loadText(312), res::loadText(311), kMethodWaitMs,
-                                  false, [this]() -> std::optional<bool> {
+  const int waited = waitForProbe(mainWindow, res::loadText(res::text::probeCalibrationCaption),
+                                  res::loadText(res::text::waitText), kMethodWaitMs, false,
+                                  [this]() -> std::optional<bool> {
                                     if (calibration_ == CalibrationState::pending)
                                       return std::nullopt;
                                     return calibration_ == CalibrationState::good;
@@ -383,7 +387,8 @@ bool ProbeFrontEnd::sendCalibration(QWidget* owner, ProcedureKind kind) {
                            QStringLiteral("The ball diameter of the tip must be from 0 to "
                                           "%1 inches. Enter it before calibrating.")
                                .arg(kMaxTipDiameter),
-                           res::loadText(312), platform::MB_OK | platform::MB_ICONSTOP);
+                           res::loadText(res::text::probeCalibrationCaption),
+                           platform::MB_OK | platform::MB_ICONSTOP);
       return false;
     }
     command = *sphere;

@@ -44,7 +44,8 @@ ProbesDialog::ProbesDialog(QWidget* owner, ProbeFrontEnd& front)
   auto* tipBox = new QGroupBox(QStringLiteral("Probe"), this);
   auto* tipLayout = new QVBoxLayout(tipBox);
   for (int t = 0; t < 4; ++t) {
-    tips_[t] = item(new QRadioButton(res::loadText(285 + t), tipBox), kTipFirst + t);
+    tips_[t] =
+        item(new QRadioButton(res::loadText(res::text::tipNameFirst + t), tipBox), kTipFirst + t);
     tipLayout->addWidget(tips_[t]);
     connect(tips_[t], &QRadioButton::clicked, this, [this, t] { chooseTip(t); });
   }
@@ -113,7 +114,7 @@ ProbesDialog::ProbesDialog(QWidget* owner, ProbeFrontEnd& front)
 
   const TipTable& tips = working_.controller.tipTable;
   const QString statistic = errorStatisticName(working_.controller.controllerVersion);
-  if (statistic == res::loadText(218)) errorGroup_->setTitle(statistic);
+  if (statistic == res::loadText(res::text::twoSigma)) errorGroup_->setTitle(statistic);
   showCurrentTip();
 
   for (QWidget* w : std::initializer_list<QWidget*>{tips_[0], tips_[1], tips_[2], tips_[3],
@@ -226,7 +227,8 @@ void ProbesDialog::calibrate(int kind) {
 
 void ProbesDialog::enterLength() {
   const ProbeContext& c = front_.context();
-  const std::optional<QString> text = files::askText(this, res::loadText(172), 31, 1023);
+  const std::optional<QString> text =
+      files::askText(this, res::loadText(res::text::lengthLabel), 31, 1023);
   if (text) {
     const double factor = c.settings.controller.unitFactor;
     const std::optional<double> length =

@@ -7,8 +7,8 @@
 #include "resources/string_table.h"
 
 AlignmentFileKind alignmentFileKind() {
-  return {res::loadText(146),
-          res::loadText(147),
+  return {res::loadText(res::text::openAlignmentTitle),
+          res::loadText(res::text::saveAlignmentTitle),
           QStringLiteral("Alg Files(*.alg)"),
           QStringLiteral("ALG"),
           {}};

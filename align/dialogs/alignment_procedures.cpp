@@ -21,19 +21,6 @@ ButtonHold::~ButtonHold() {
 
 namespace {
 
-// String-table entries of the procedures.
-constexpr int kTextKindLabels = 138;    // 138..140: "MODE:point" ...
-constexpr int kTextErrorCaption = 149;  // "ERROR"
-constexpr int kTextOk = 219;
-constexpr int kTextSystemErrorOf = 233;
-constexpr int kTextIgnoreAndContinue = 234;
-constexpr int kTextAreYouSure = 235;
-constexpr int kTextAlignmentError = 236;
-constexpr int kTextThreePointTitle = 273;
-constexpr int kTextDatumTitle = 274;
-constexpr int kTextLeapFrogTitle = 279;
-constexpr int kTextLeapFrogRecoverTitle = 280;
-
 constexpr int kKindIcons[3] = {170, 169, 168};
 constexpr int kKindMaxHits = 50;
 constexpr int kKindMinHits[3] = {1, 7, 5};
@@ -54,7 +41,7 @@ DigitizeSetup perStepKindSetup(int titleId, int steps, const std::array<int, 3>&
   s.allowDelete = true;
   s.perStepKinds = true;
   for (int k = 0; k < 3; ++k) {
-    s.kindLabel[k] = latin1(kTextKindLabels + k);
+    s.kindLabel[k] = latin1(res::text::kindLabelFirst + k);
     s.kindMaxHits[k] = kKindMaxHits;
     s.kindMinHits[k] = kKindMinHits[k];
     s.kindTextId[k] = textIds[k];
@@ -78,17 +65,17 @@ void followStepKind(DigitizeSetup& s, int step) {
 
 // Yes/No with the warning icon, No the default.
 bool askYes(QWidget* owner, const QString& text) {
-  return platform::messageBox(owner, text, res::loadText(kTextAlignmentError),
+  return platform::messageBox(owner, text, res::loadText(res::text::alignmentError),
                               platform::MB_YESNO | platform::MB_ICONWARNING |
                                   platform::MB_DEFBUTTON2) == platform::IDYES;
 }
 
 AlignmentErrorQuestion errorQuestion(QWidget* owner) {
   return [owner](double errorInches) {
-    const std::string text =
-        errorQuestionText(latin1(kTextSystemErrorOf), errorInches, latin1(kTextIgnoreAndContinue));
+    const std::string text = errorQuestionText(latin1(res::text::systemErrorOf), errorInches,
+                                               latin1(res::text::ignoreAndContinue));
     return askYes(owner, QString::fromLatin1(text.c_str())) &&
-           askYes(owner, res::loadText(kTextAreYouSure));
+           askYes(owner, res::loadText(res::text::areYouSure));
   };
 }
 
@@ -123,7 +110,8 @@ const QString kNoFrameText = QStringLiteral(
 
 void runThreePointAlignment(const AlignmentHost& host, QWidget* owner) {
   ButtonHold hold(host.buttons);
-  DigitizeSetup setup = perStepKindSetup(kTextThreePointTitle, 3, {96, 88, 92}, {167, 167, 167});
+  DigitizeSetup setup =
+      perStepKindSetup(res::text::threePointTitle, 3, {96, 88, 92}, {167, 167, 167});
   const DigitizeOutcome run = runGuidedJob(host, owner, setup, align_help::kThreePoint);
   const auto centres = centresOf<3>(host, run, setup);
   if (!centres) return;
@@ -146,7 +134,8 @@ void runDatumProcedure(const AlignmentHost& host, QWidget* owner, DatumSet set) 
     return;
   }
   ButtonHold hold(host.buttons);
-  DigitizeSetup setup = perStepKindSetup(kTextDatumTitle, 3, {124, 128, 132}, {176, 176, 176});
+  DigitizeSetup setup =
+      perStepKindSetup(res::text::datumPointTitle, 3, {124, 128, 132}, {176, 176, 176});
   for (int i = 0; i < 3; ++i) setup.stepKind[std::size_t(i)] = set.kind[std::size_t(i)];
   followStepKind(setup, 0);
   for (;;) {
@@ -174,8 +163,9 @@ void runDatumProcedure(const AlignmentHost& host, QWidget* owner, DatumSet set) 
 DigitizedDatums digitizeDatums(const AlignmentHost& host, QWidget* owner, const DatumSet& set) {
   DigitizedDatums out;
   ButtonHold hold(host.buttons);
-  DigitizeSetup setup = perStepKindSetup(kTextDatumTitle, 3, {220, 224, 228}, {177, 175, 174});
-  setup.okText = latin1(kTextOk);
+  DigitizeSetup setup =
+      perStepKindSetup(res::text::datumPointTitle, 3, {220, 224, 228}, {177, 175, 174});
+  setup.okText = latin1(res::text::ok);
   setup.finishAnyTime = true;
   for (int i = 0; i < 3; ++i) setup.stepKind[std::size_t(i)] = set.kind[std::size_t(i)];
   const int focus = set.focus >= 0 && set.focus < 3 ? set.focus : 0;
@@ -222,7 +212,7 @@ namespace {
 void leapFrogSecondSet(const AlignmentHost& host, QWidget* owner, DigitizeSetup& setup,
                        const std::array<Vector3, 3>& first, const TriangleFrame& frameA,
                        int helpContext) {
-  setup.title = latin1(kTextLeapFrogRecoverTitle);
+  setup.title = latin1(res::text::leapFrogRecoverTitle);
   for (int k = 0; k < 3; ++k) setup.kindTextId[std::size_t(k)] = 108;
   followStepKind(setup, 0);
   const Vector3 a[3] = {first[0], first[1], first[2]};
@@ -246,7 +236,7 @@ void leapFrogSecondSet(const AlignmentHost& host, QWidget* owner, DigitizeSetup&
 }
 
 DigitizeSetup leapFrogSetup() {
-  return perStepKindSetup(kTextLeapFrogTitle, 3, {104, 104, 104}, {119, 119, 119});
+  return perStepKindSetup(res::text::leapFrogTitle, 3, {104, 104, 104}, {119, 119, 119});
 }
 
 }  // namespace
@@ -284,7 +274,7 @@ void runLeapFrogRecover(const AlignmentHost& host, QWidget* owner) {
   const auto recovery = readRecoveryFile(recoveryFilePath(host));
   if (!recovery) {
     platform::messageBox(owner, QStringLiteral("Could not find recovery file!"),
-                         res::loadText(kTextErrorCaption),
+                         res::loadText(res::text::errorCaption),
                          platform::MB_OK | platform::MB_ICONERROR);
     return;
   }

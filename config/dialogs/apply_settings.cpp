@@ -6,12 +6,11 @@
 #include "link/arm_link.h"
 #include "platform/message_box.h"
 #include "resources/string_table.h"
+#include "geometry/units.h"
 
 namespace config {
 
 namespace {
-
-constexpr float kMillimetresPerInch = 25.4f;
 
 bool bufferWindowExists(const SettingsApplyContext& c) {
   return c.dataHost != nullptr && c.dataHost->bufferText() != nullptr;
@@ -85,8 +84,9 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
                                     RequestEngine::acceptHandler());
       if (context.capture.capturePending) {
         capture::CapturedPoint& p = context.capture.capturedPoint;
-        for (float* v : {&p.x, &p.y, &p.z})
-          *v = millimetres ? *v * kMillimetresPerInch : *v / kMillimetresPerInch;
+        // In single precision, as the point is held.
+        const float perInch = static_cast<float>(kMillimetresPerInch);
+        for (float* v : {&p.x, &p.y, &p.z}) *v = millimetres ? *v * perInch : *v / perInch;
       }
       sent = true;
     }
