@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/registry_key.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/record_diff.h"
 
 namespace {
 
@@ -196,7 +197,7 @@ TEST_P(SettingsFileCases, ReadsAppliesRulesAndWritesBack) {
   const SettingsRecord s = loadFrom(QByteArray::fromStdString(c.text));
   SettingsRecord expected = defaults();
   c.expect(expected);
-  EXPECT_TRUE(s == expected);
+  EXPECT_PRED_FORMAT2(testsupport::settingsEqual, s, expected);
   EXPECT_EQ(s.user.dataPath.str(), expected.user.dataPath.str());
 
   ASSERT_TRUE(config::writeSettings(s));
@@ -207,7 +208,7 @@ TEST_P(SettingsFileCases, ReadsAppliesRulesAndWritesBack) {
   // What was written reads back to the same record.
   SettingsRecord again;
   config::resetSettings(again);
-  EXPECT_TRUE(again == s);
+  EXPECT_PRED_FORMAT2(testsupport::settingsEqual, again, s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SettingsFileCases, ::testing::ValuesIn(kFileCases),
@@ -321,7 +322,7 @@ TEST_F(SettingsFileTest, GarbageAndBinaryFilesLeaveTheDefaults) {
       expected.user.baud = s.user.baud;
       expected.user.streamResolution = s.user.streamResolution;
     }
-    EXPECT_TRUE(s == expected) << input.left(40).toStdString();
+    EXPECT_PRED_FORMAT2(testsupport::settingsEqual, s, expected) << input.left(40).toStdString();
   }
 }
 
@@ -329,7 +330,7 @@ TEST_F(SettingsFileTest, UnreadableFileLeavesDefaultsAndCannotBeReplaced) {
   ASSERT_TRUE(QDir().mkpath(iniPath()));  // a folder where the file should be
   SettingsRecord s;
   config::resetSettings(s);
-  EXPECT_TRUE(s == defaults());
+  EXPECT_PRED_FORMAT2(testsupport::settingsEqual, s, defaults());
   EXPECT_FALSE(config::writeSettings(s));
 }
 

@@ -6,6 +6,7 @@
 
 #include "config/settings_file.h"
 #include "config/settings_working_copy.h"
+#include "tests/support/record_diff.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST(SettingsWorkingCopy, TakesEveryReportedChangeAndKeepsTheOperatorsOtherChoic
     SettingsRecord expected = shared;
     expected.controller.controllerBeeps = 1;
     expected.user.frontFrequency = 450;
-    EXPECT_TRUE(working.copy() == expected);
+    EXPECT_PRED_FORMAT2(testsupport::settingsEqual, working.copy(), expected);
     EXPECT_FALSE(working.refresh(shared)) << "nothing new the second time";
   }
 }

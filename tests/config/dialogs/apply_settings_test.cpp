@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
+#include "tests/support/record_diff.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(SettingsDialogsTest, EachChangeOnLineSendsItsCommandsAndStoresWhenStored)
     config::applySettings(nullptr, w, context());
     EXPECT_EQ(sentSinceMark(), c.sentOnline);
     EXPECT_EQ(settingsFileWritten(), c.store);
-    EXPECT_TRUE(settings == w);
+    EXPECT_PRED_FORMAT2(testsupport::settingsEqual, settings, w);
     EXPECT_TRUE(link.online);
   }
 }
@@ -87,7 +88,7 @@ TEST_F(SettingsDialogsTest, OffLineEachChangeReachesTheRecordAndFileAlone) {
     c.change(w);
     config::applySettings(nullptr, w, context());
     EXPECT_EQ(dbl.sentCount(), 0);
-    EXPECT_TRUE(settings == w);
+    EXPECT_PRED_FORMAT2(testsupport::settingsEqual, settings, w);
     EXPECT_EQ(settingsFileWritten(), c.store);
   }
   EXPECT_TRUE(boxes.empty());

@@ -6,6 +6,7 @@
 #include "platform/dialog_items.h"
 #include "tests/config/dialogs/settings_dialogs_fixture.h"
 #include "tests/support/scripted_responders.h"
+#include "tests/support/record_diff.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(GeneralSettingsTest, VolumeButtonsSendAtOnceEvenWhenCancelled) {
               }),
               2);
     EXPECT_EQ(sentSinceMark(), "_G _L0 PERIOD " + std::string(c.volume) + " _d SOUND 1000 250");
-    EXPECT_TRUE(settings == before);  // the copy was discarded
+    EXPECT_PRED_FORMAT2(testsupport::settingsEqual, settings, before);  // the copy was discarded
   }
 }
 
