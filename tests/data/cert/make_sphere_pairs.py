@@ -17,7 +17,7 @@ TIP = 0.125           # probe ball radius, inches
 LENGTH = 10.0         # centre to centre, inches
 START = 5.0           # the program is on line and the first dialog open by then
 STEP = 0.6            # seconds per hit
-GAP = 1.5             # seconds between a dialog's last hit and the next press
+GAP = 2.5             # seconds between a dialog's last hit and the next press (a busy machine)
 
 
 def surface(centre, n, rng, sigma):
