@@ -26,6 +26,17 @@ if(MORAVEL_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The hardening flags Debian builds its packages with, in the optimised builds
+# a package is made from: stack protector, checked string and memory functions
+# (they need the optimiser) and a read-only, immediately bound relocation table.
+# Left out of the sanitizer builds, which bring their own checks.
+option(MORAVEL_HARDENING "Build optimised configurations with the usual hardening flags" ON)
+if(MORAVEL_HARDENING AND NOT MORAVEL_ASAN AND NOT MORAVEL_TSAN AND NOT MORAVEL_LIBFUZZER)
+  set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
+  add_compile_options("$<${optimised}:-fstack-protector-strong;-D_FORTIFY_SOURCE=2>")
+  add_link_options("$<${optimised}:LINKER:-z,relro;LINKER:-z,now>")
+endif()
+
 # Strict warnings on our own code only (generated moc/uic code is left alone).
 function(moravel_warnings target)
   # The debug build (GCC) is where warnings are errors; the clang fuzzing build
