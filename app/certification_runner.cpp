@@ -1,5 +1,7 @@
 #include "app/certification_runner.h"
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -65,9 +67,7 @@ void CertificationRunner::startSphereSphere() {
   s.modes.certificationMode = CertificationMode::sphereToSphere;
   SphereSphereSession::Services services;
   services.print = [this](const files::PrintOptions& options) { return printBuffer(options); };
-  services.reportContext = [this] {
-    return cert::reportContext(state_.settings, state_.sample.temperature);
-  };
+  services.reportContext = [this] { return freshReportContext(); };
   sphereSphere_ = std::make_unique<SphereSphereSession>(state_, dataFile_, window_, services);
   if (!dataFile_.newDataFile() || !window_.bufferWindow()) {
     s.modes.certificationMode = CertificationMode::none;
@@ -90,6 +90,7 @@ void CertificationRunner::startSphereSphere() {
 
 void CertificationRunner::onArmButtons(PositionSample& sample) {
   if (ballBar_) ballBar_->onArmButtons(sample);
+  if (stepGauge_) stepGauge_->onArmButtons(sample);
 }
 
 uint32_t CertificationRunner::bufferPoints() const {
@@ -124,12 +125,14 @@ QString CertificationRunner::unitLabel() const {
 }
 
 void CertificationRunner::paintBand(QPainter& painter, int width) {
+  if (stepGauge_) paintStepGaugeBand(painter, width);
   if (!ballBar_ || !ballBar_->pending()) return;
   const QString text = cert::formatted("%s:%+010.4f     ",
                                        res::loadText(res::text::lengthLabel).toLatin1().constData(),
                                        double(ballBar_->pendingLength()));
   const QFontMetrics metrics(painter.font());
-  const int x = width / 2 - 22 * metrics.averageCharWidth();
+  // In a narrow window the text starts at the left edge rather than before it.
+  const int x = std::max(0, width / 2 - 22 * metrics.averageCharWidth());
   painter.drawText(x, 5 + metrics.ascent(), text);
 }
 
@@ -137,17 +140,26 @@ void CertificationRunner::writeBallBarReport() {
   if (!ballBar_ || ballBar_->reportWritten || ballBar_->stats().count == 0) return;
   BufferWindow* buffer = window_.bufferWindow();
   if (!buffer || !buffer->bufferText()) return;
-  const cert::ReportContext context =
-      cert::reportContext(state_.settings, state_.sample.temperature);
+  const cert::ReportContext context = freshReportContext();
   cert::insertReport(buffer->bufferText(), cert::ballBarHeader(ballBar_->stats(), context),
                      cert::ballBarFooter(context) + cert::ballBarStandardLines(ballBar_->stats()));
   ballBar_->reportWritten = true;
 }
 
 void CertificationRunner::appendTestReport() {
-  if (state_.settings.modes.certificationMode == CertificationMode::ballBar) writeBallBarReport();
-  if (state_.settings.modes.certificationMode == CertificationMode::sphereToSphere && sphereSphere_)
-    sphereSphere_->writeReport();
+  switch (state_.settings.modes.certificationMode) {
+    case CertificationMode::ballBar:
+      writeBallBarReport();
+      break;
+    case CertificationMode::stepGauge:
+      writeStepGaugeReport();
+      break;
+    case CertificationMode::sphereToSphere:
+      if (sphereSphere_) sphereSphere_->writeReport();
+      break;
+    default:
+      break;
+  }
 }
 
 bool CertificationRunner::printBuffer(const files::PrintOptions& options) {
@@ -160,8 +172,21 @@ bool CertificationRunner::printBuffer(const files::PrintOptions& options) {
   return printed;
 }
 
+bool CertificationRunner::endsAfter(int result, bool cleared,
+                                    const files::PrintOptions& printOptions) {
+  // A save that failed or was cancelled keeps the test, its points and its
+  // report flag, so another try writes the report once; the same for a print
+  // that did not happen (a cancelled printer dialog).
+  if (result == cert::kBallBarSave) return dataFile_.saveDataFile();
+  if (result == cert::kBallBarPrint) return printBuffer(printOptions);
+  return cleared;
+}
+
 bool CertificationRunner::closeRequested(BufferWindow& buffer) {
-  if (state_.settings.modes.certificationMode != CertificationMode::ballBar || !ballBar_) {
+  // The end of a test follows its kind; any other ends at once.
+  const CertificationMode mode = state_.settings.modes.certificationMode;
+  if (mode == CertificationMode::stepGauge && stepGauge_) return closeStepGauge(buffer);
+  if (mode != CertificationMode::ballBar || !ballBar_) {
     endTest(buffer);
     return true;
   }
@@ -173,22 +198,11 @@ bool CertificationRunner::closeRequested(BufferWindow& buffer) {
   }
   const int result = cert::runBallBarDialog(
       test.stats(), [this] { writeBallBarReport(); }, &buffer, unitLabel());
-  bool ends = false;
-  if (result == cert::kBallBarSave) {
-    // A save that failed or was cancelled keeps the test, its points and its
-    // report flag, so another try writes the report once.
-    ends = dataFile_.saveDataFile();
-  } else if (result == cert::kBallBarPrint) {
-    // The same for a print that did not happen (a cancelled printer dialog).
-    files::PrintOptions options;
-    const cert::PlotData plot = cert::ballBarPlot(test.stats(), unitLabel());
-    options.extraPages.push_back(
-        [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
-    ends = printBuffer(options);
-  } else {
-    ends = test.stats().count == 0;
-  }
-  if (!ends) {
+  files::PrintOptions options;
+  const cert::PlotData plot = cert::ballBarPlot(test.stats(), unitLabel());
+  options.extraPages.push_back(
+      [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
+  if (!endsAfter(result, test.stats().count == 0, options)) {
     if (!buffer.isDestroyed()) buffer.takeButtons();
     return false;
   }
@@ -198,13 +212,15 @@ bool CertificationRunner::closeRequested(BufferWindow& buffer) {
 
 void CertificationRunner::endTest(BufferWindow& buffer) {
   SettingsRecord& s = state_.settings;
-  setLengthLine(false);
+  if (ballBar_) setLengthLine(false);
   buffer.setTest(nullptr);
   buffer.destroyBuffer();
   s.modes.collectionMode = savedCollection_;
   s.modes.certificationMode = CertificationMode::none;
   ballBar_.reset();
   sphereSphere_.reset();
+  stepGauge_.reset();
+  setStartX(std::nullopt);
   if (!state_.exiting && dataFile_.newDataFile()) {
     if (BufferWindow* fresh = window_.bufferWindow())
       fresh->setNextIndex(state_.dataBuffer.lastPointIndex + 1, false);

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "app/buffer_window.h"
 #include "cert/ball_bar.h"
 #include "files/print_data_file.h"
+#include "cert/step_gauge.h"
 
 struct AppState;
 class MainWindow;
@@ -18,7 +20,9 @@ namespace files {
 class DataFile;
 }
 
-class CertificationRunner : public BufferTest, public cert::BallBarHost {
+class CertificationRunner : public BufferTest,
+                            public cert::BallBarHost,
+                            public cert::StepGaugeHost {
  public:
   CertificationRunner(AppState& state, files::DataFile& dataFile, ArmLink& engine,
                       MainWindow& window);
@@ -33,6 +37,11 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
   void startSphereSphere();
   // The running sphere-to-sphere test, or null.
   SphereSphereSession* sphereSphere() { return sphereSphere_.get(); }
+  // Certification > Step Gauge...: the alignment, the start point, then the
+  // test in the buffer window.
+  void startStepGauge();
+  // The running step-gauge test, or null.
+  cert::StepGaugeTest* stepGauge() { return stepGauge_.get(); }
 
   // Save As chose a name: the running test's report goes into the buffer once.
   void appendTestReport();
@@ -49,8 +58,22 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
   void repaintBand() override;
   QString unitLabel() const override;
 
+  // StepGaugeHost (with the four above).
+  double unitFactor() const override;
+  bool keepWarnedPoint(float accumulated) override;
+
  private:
   void writeBallBarReport();
+  void writeStepGaugeReport();
+  // The report's context with the arm temperature of a status reply asked for
+  // now (the latest one known when the arm does not answer).
+  cert::ReportContext freshReportContext();
+  // The result dialogs' outcome: Save and Print end the test only when the
+  // file was written or the buffer printed.
+  bool endsAfter(int result, bool cleared, const files::PrintOptions& printOptions);
+  bool closeStepGauge(BufferWindow& buffer);
+  void paintStepGaugeBand(QPainter& painter, int width);
+  void setStartX(std::optional<float> x);
   // Prints the buffer with the arm released meanwhile; false when nothing printed.
   bool printBuffer(const files::PrintOptions& options = {});
   void endTest(BufferWindow& buffer);
@@ -63,4 +86,5 @@ class CertificationRunner : public BufferTest, public cert::BallBarHost {
   CollectionMode savedCollection_ = CollectionMode::singlePoint;
   std::unique_ptr<cert::BallBarTest> ballBar_;
   std::unique_ptr<SphereSphereSession> sphereSphere_;
+  std::unique_ptr<cert::StepGaugeTest> stepGauge_;
 };

@@ -252,6 +252,7 @@ void MainWindow::registerCommands() {
       [this] { continuousCollectionCommand(CollectionMode::lockedPlane); });
   row(MenuCommand::ballBar, [this] { certification_->startBallBar(); });
   row(MenuCommand::sphereToSphere, [this] { certification_->startSphereSphere(); });
+  row(MenuCommand::stepGauge, [this] { certification_->startStepGauge(); });
   row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,

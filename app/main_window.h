@@ -88,6 +88,10 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void drainCapture() override;
   void appendTestReport() override;
   CertificationRunner& certification() { return *certification_; }
+  // The step gauge's position task, which reads x from the held start.
+  cert::CertificationPolling& stepGaugePolling() { return stepGaugePolling_; }
+  // What the alignment procedures work with.
+  AlignmentHost alignmentHost();
 
   // CaptureSite (stream and locked-plane collection); bufferText() as above.
   QString nextIndexText() override;
@@ -125,8 +129,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void printCommand();
   void translateCommand();
   void configurationCommand();
-  // What the alignment procedures and the Measure commands work with.
-  AlignmentHost alignmentHost();
+  // What the Measure commands work with.
   FeatureHost featureHost();
   void digitAccelerator(int digit);
   void refreshBufferHeader();

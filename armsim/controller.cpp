@@ -242,6 +242,16 @@ void Controller::applyEvent(const ScenarioEvent& e) {
       option1_ = v[0];
       option2_ = v[1];
       break;
+    case EventKind::Gauge:
+      setStepGaugeLocked(Vec3{v[0], v[1], v[2]}, Vec3{v[3], v[4], v[5]}, v[6]);
+      break;
+    case EventKind::GaugeNoise:
+      gaugeNoise_ = v[0];
+      break;
+    case EventKind::Face:
+      moving_ = false;
+      touchFaceLocked(e.n);
+      break;
     case EventKind::ArmType:
       armType_ = e.n;
       break;
@@ -430,6 +440,33 @@ void Controller::setOptionVoltages(double option1, double option2) {
 void Controller::setSocket(const Vec3& centre) {
   std::lock_guard lock(mutex_);
   socket_ = centre;
+}
+void Controller::setStepGaugeLocked(const Vec3& start, const Vec3& direction, double pitch) {
+  const double length = norm(direction);
+  gaugeStart_ = start;
+  gaugeDirection_ = length > 0 ? (1.0 / length) * direction : Vec3{1, 0, 0};
+  gaugePitch_ = pitch > 0 ? pitch : 1;
+}
+void Controller::setStepGauge(const Vec3& start, const Vec3& direction, double pitch) {
+  std::lock_guard lock(mutex_);
+  setStepGaugeLocked(start, direction, pitch);
+}
+void Controller::setGaugeNoise(double sigma) {
+  std::lock_guard lock(mutex_);
+  gaugeNoise_ = std::max(0.0, sigma);
+}
+double Controller::touchFaceLocked(int n) {
+  double distance = n * gaugePitch_;
+  if (gaugeNoise_ > 0)
+    distance += std::normal_distribution<double>(0, gaugeNoise_)(gaugeNoiseSource_);
+  const Vec3 p = gaugeStart_ + distance * gaugeDirection_;
+  setPoseLocked(Pose{p.x, p.y, p.z, 0, 0, 0});
+  return distance;
+}
+double Controller::touchFace(int n) {
+  std::lock_guard lock(mutex_);
+  moving_ = false;
+  return touchFaceLocked(n);
 }
 Vec3 Controller::socket() const {
   std::lock_guard lock(mutex_);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,16 @@ class Controller {
   void setSocket(const Vec3& centre);  // ball-bar socket, machine inches
   Vec3 socket() const;
 
+  // ---- Step gauge -----------------------------------------------------------
+  // A gauge whose faces lie at start + n * pitch along direction (machine
+  // inches). Each touch lands off its face by a normal error of standard
+  // deviation sigma (0: on the face), drawn from a fixed seed so a run repeats.
+  void setStepGauge(const Vec3& start, const Vec3& direction, double pitch);
+  void setGaugeNoise(double sigma);
+  // Puts the probe on face n (0 the start face; probe angles 0) and returns
+  // its distance from the start face along the gauge, noise included.
+  double touchFace(int n);
+
   // ---- Controller settings -------------------------------------------------
   bool millimetres() const;
   void setMillimetres(bool mm);
@@ -160,6 +171,8 @@ class Controller {
   void applyEvent(const ScenarioEvent& event);
   void updateMotionLocked();
   void setPoseLocked(const Pose& probe);
+  void setStepGaugeLocked(const Vec3& start, const Vec3& direction, double pitch);
+  double touchFaceLocked(int n);
   Pose probePoseLocked() const;
   ReportedSample sampleLocked() const;
   int statusWordLocked();
@@ -194,6 +207,9 @@ class Controller {
   int armType_ = 2;
   double option1_ = 0, option2_ = 0;
   Vec3 socket_{0, 0, 0};
+  Vec3 gaugeStart_{0, 0, 0}, gaugeDirection_{1, 0, 0};
+  double gaugePitch_ = 1, gaugeNoise_ = 0;
+  std::mt19937 gaugeNoiseSource_{20261219};
 
   bool millimetres_ = false;
   Pose alignment_{};  // x, y, z in inches

@@ -25,6 +25,7 @@ constexpr Keyword kNumeric[] = {
     {"delay", EventKind::Delay, 1},     {"socket", EventKind::Socket, 3},
     {"version", EventKind::Version, 1}, {"tip", EventKind::Tip, 5},
     {"joint7", EventKind::Joint7, 1},   {"option", EventKind::Option, 2},
+    {"gauge", EventKind::Gauge, 7},     {"gaugenoise", EventKind::GaugeNoise, 1},
 };
 
 bool toNumber(const std::string& word, double* value) {
@@ -99,6 +100,15 @@ bool parseLine(const std::vector<std::string>& w, ScenarioEvent* event, std::str
     // The status reply reports the version to two decimals.
     if (k.kind == EventKind::Version && (event->v[0] < 0 || event->v[0] > 99.99)) {
       *why = "version must be 0 to 99.99";
+      return false;
+    }
+    if (k.kind == EventKind::Gauge &&
+        (event->v[6] <= 0 || std::hypot(event->v[3], event->v[4], event->v[5]) == 0)) {
+      *why = "a gauge needs a direction and a positive pitch";
+      return false;
+    }
+    if (k.kind == EventKind::GaugeNoise && event->v[0] < 0) {
+      *why = "negative noise";
       return false;
     }
     if (k.kind == EventKind::Tip) {
@@ -198,6 +208,10 @@ bool parseLine(const std::vector<std::string>& w, ScenarioEvent* event, std::str
     }
     event->n = args(0) == "mm";
     return true;
+  }
+  if (action == "face") {
+    event->kind = EventKind::Face;
+    return wantCount(1) && count(0);
   }
   if (action == "active" || action == "axes" || action == "armtype") {
     event->kind = action == "active" ? EventKind::Active

@@ -9,6 +9,7 @@
 //   at T units inch|mm           at T tip N X Y Z ERROR | active N
 //   at T caldate TEXT            at T axes 6|7 | joint7 DEG
 //   at T option V1 V2            at T armtype N
+//   at T gauge X Y Z DX DY DZ PITCH   at T gaugenoise SIGMA   at T face N
 //
 // Times are seconds since the emulator received its first command; blank
 // lines and text after '#' are ignored. docs/armsim.md describes every line.
@@ -46,6 +47,9 @@ enum class EventKind {
   Joint7,
   Option,
   ArmType,
+  Gauge,
+  GaugeNoise,
+  Face,
 };
 
 struct ScenarioEvent {

@@ -60,6 +60,16 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
     store = true;
   }
 
+  // A certification test sums and compares its readings in the unit it began
+  // with: no change of unit while one runs, on line or off.
+  if (w.controller.unitFactor != s.controller.unitFactor &&
+      s.modes.certificationMode != CertificationMode::none) {
+    platform::messageBox(dialog, QString::fromLatin1(kUnitsDuringTest), res::caption(),
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    w.controller.unitLabel = s.controller.unitLabel;
+    w.controller.unitFactor = s.controller.unitFactor;
+  }
+
   // 2. Units: the controller converts; a buffer with points is asked first.
   if (w.controller.unitFactor != s.controller.unitFactor && online) {
     bool take = true;

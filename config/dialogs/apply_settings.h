@@ -44,5 +44,8 @@ void applySettings(QWidget* dialog, SettingsRecord& working, SettingsApplyContex
 
 // The question asked before units change under a buffer that holds points.
 inline constexpr const char* kMixUnitsQuestion = files::kMixUnitsQuestion;
+// Shown when a change of unit is refused because a certification test runs.
+inline constexpr const char* kUnitsDuringTest =
+    "The units cannot be changed while a certification test is running.";
 
 }  // namespace config

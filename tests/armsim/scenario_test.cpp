@@ -67,6 +67,9 @@ TEST(Scenario, BadLinesNameTheirLineNumber) {
       {"at 1 drop 1 Y1\n", "line 1: a command starts with \"_\": \"Y1\""},
       {"at 1 late\n", "line 1: expected \"late MS [COMMAND]\""},
       {"at 1 late -5 _P\n", "line 1: bad delay \"-5\""},
+      {"at 1 gauge 0 0 0 0 0 0 1\n", "line 1: a gauge needs a direction and a positive pitch"},
+      {"at 1 gauge 0 0 0 1 0 0 0\n", "line 1: a gauge needs a direction and a positive pitch"},
+      {"at 1 face -1\n", "line 1: bad count \"-1\""},
   };
   for (const auto& c : cases) {
     Scenario s;
@@ -125,6 +128,27 @@ TEST(Scenario, LineTroublesMeantForOneCommand) {
   EXPECT_EQ(c.handleCommand("_Y1", t0 + 3.1).delayMs, 0);
   EXPECT_EQ(c.handleCommand("_P", t0 + 3.2).delayMs, 200);
   EXPECT_EQ(c.handleCommand("_P", t0 + 3.3).delayMs, 0);  // the next one alone
+}
+
+TEST(Scenario, AStepGaugePutsTheProbeOnItsFaces) {
+  Controller c;
+  // Faces every 2 inches along (3, 4, 0)/5 from (30, 0, 10).
+  c.loadScenario(
+      parsed("at 0 gauge 30 0 10 3 4 0 2\n"
+             "at 0 face 3\n"
+             "at 1 gaugenoise 0.001\n"
+             "at 1 face 1\n"));
+  c.handleCommand("_P", 10.0);
+  armsim::Pose p = c.pose();
+  EXPECT_NEAR(p.x, 30 + 6 * 0.6, 1e-9);
+  EXPECT_NEAR(p.y, 6 * 0.8, 1e-9);
+  EXPECT_NEAR(p.z, 10, 1e-9);
+  c.advance(11.5);
+  p = c.pose();
+  const double along = (p.x - 30) * 0.6 + p.y * 0.8;
+  EXPECT_NEAR(along, 2, 0.006);  // within six standard deviations
+  EXPECT_NE(along, 2);
+  EXPECT_NEAR((p.x - 30) * 0.8 - p.y * 0.6, 0, 1e-9);  // on the gauge's axis
 }
 
 }  // namespace

@@ -249,6 +249,32 @@ TEST_F(SettingsDialogsTest, MixingUnitsIsAskedWheneverTheBufferHoldsPoints) {
   }
 }
 
+TEST_F(SettingsDialogsTest, NoChangeOfUnitWhileACertificationTestRuns) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on line" : "off line");
+    config::setDefaultSettings(settings);
+    link = LinkState{};
+    units = {};
+    boxes.clear();
+    if (on) online();
+    mark = dbl.sentCount();
+    settings.modes.certificationMode = CertificationMode::stepGauge;
+    settings.user.buildModeXyz = 0.5f;
+    SettingsRecord w = settings;
+    toMillimetres(w);
+    w.user.sound = 1;
+    config::applySettings(nullptr, w, context());
+    EXPECT_EQ(sentSinceMark(), "");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(config::kUnitsDuringTest));
+    EXPECT_EQ(settings.controller.unitFactor, 1.0);
+    EXPECT_EQ(settings.controller.unitLabel.view(), "\" ");
+    EXPECT_FLOAT_EQ(settings.user.buildModeXyz, 0.5f);
+    EXPECT_FALSE(units.unitsChanged);
+    EXPECT_EQ(settings.user.sound, 1);  // the rest of the copy is taken
+  }
+}
+
 TEST_F(SettingsDialogsTest, OptionPortRewritesOnlyAnUntouchedEmptyBuffersHeader) {
   struct Case {
     uint32_t points;
