@@ -383,6 +383,12 @@ void Controller::release(int bits) {
   releaseLocked(bits);
 }
 
+void Controller::pressByHand(int bits) {
+  std::lock_guard lock(mutex_);
+  unreportedPresses_ |= bits & ~buttons_ & 3;
+  pressLocked(bits);
+}
+
 int Controller::buttons() const {
   std::lock_guard lock(mutex_);
   return buttons_;
@@ -652,8 +658,9 @@ void Controller::replyWritten() {
 // ---- Replies ---------------------------------------------------------------------
 
 int Controller::statusWordLocked() {
-  const int status = buttons_ | pendingFault_;
+  const int status = buttons_ | unreportedPresses_ | pendingFault_;
   pendingFault_ = 0;  // a raised fault rides on one reply
+  unreportedPresses_ = 0;
   return status;
 }
 

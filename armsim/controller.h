@@ -81,6 +81,10 @@ class Controller {
   // ---- Buttons ------------------------------------------------------------
   void press(int bits);  // kFront, kBack or both
   void release(int bits);
+  // A press by hand on the panel: a mouse click can be shorter than one
+  // position request, so the press is reported by the next status word even
+  // when the button is up again by then (a held handle button always is).
+  void pressByHand(int bits);
   int buttons() const;
 
   // ---- Identity and environment ------------------------------------------
@@ -199,6 +203,7 @@ class Controller {
   double now_ = 0;  // caller's clock at the last command or advance
 
   int buttons_ = 0;
+  int unreportedPresses_ = 0;  // hand presses no status word has carried yet
   double temperature_ = 20.5;
   double minTemperature_ = 20.5, maxTemperature_ = 20.5;
   double version_ = 4.70;

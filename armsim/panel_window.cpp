@@ -54,9 +54,9 @@ PanelWindow::PanelWindow(Controller& controller, QWidget* parent)
     b->setFocusPolicy(Qt::NoFocus);
     buttons->addWidget(b);
   }
-  connect(front_, &QPushButton::pressed, this, [this] { controller_.press(kFront); });
+  connect(front_, &QPushButton::pressed, this, [this] { controller_.pressByHand(kFront); });
   connect(front_, &QPushButton::released, this, [this] { controller_.release(kFront); });
-  connect(back_, &QPushButton::pressed, this, [this] { controller_.press(kBack); });
+  connect(back_, &QPushButton::pressed, this, [this] { controller_.pressByHand(kBack); });
   connect(back_, &QPushButton::released, this, [this] { controller_.release(kBack); });
   layout->addLayout(buttons);
 
@@ -162,7 +162,7 @@ bool PanelWindow::handleKey(QKeyEvent* event, bool down) {
     if (!event->isAutoRepeat()) {
       const int bit = key == Qt::Key_F ? kFront : kBack;
       if (down)
-        controller_.press(bit);
+        controller_.pressByHand(bit);
       else
         controller_.release(bit);
       refresh();

@@ -35,6 +35,14 @@ TEST(PanelWindow, ButtonsKeysAndFieldsReachTheController) {
   EXPECT_EQ(c.buttons(), armsim::kFront);
   QTest::keyRelease(&panel, Qt::Key_F);
 
+  // A click shorter than one position request is still reported, by the
+  // next reply only.
+  c.handleCommand("_P", 0.0);
+  QTest::mouseClick(panel.backButton(), Qt::LeftButton);
+  EXPECT_EQ(c.buttons(), 0);
+  EXPECT_EQ(std::stoi(c.handleCommand("_P", 0.1).text), armsim::kBack);
+  EXPECT_EQ(std::stoi(c.handleCommand("_P", 0.2).text), 0);
+
   panel.axisField(0)->setValue(25.0);
   panel.axisField(4)->setValue(120.0);
   EXPECT_NEAR(c.pose().x, 25.0, 1e-6);
