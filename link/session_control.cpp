@@ -183,6 +183,7 @@ void SessionControl::onControlResult(uint32_t status, const CommSettings* ex) {
     polling_.pollNext(main);
   }
   startLinkTimer(kConnectedTick);
+  emit controlGained();
 }
 
 void SessionControl::startLinkTimer(int ms) {

@@ -72,6 +72,11 @@ class SessionControl : public QObject, public RequestFailureHandler {
   // How long Reset Controller waits between "_M" and closing the link.
   void setResetWait(int ms) { resetWaitMs_ = ms; }
 
+ signals:
+  // A control result gave the arm back (the link is on line again); emitted
+  // after the session's own requests were sent.
+  void controlGained();
+
  private:
   void setCaption(const QString& caption);
   void startLinkTimer(int ms);

@@ -56,8 +56,12 @@ QString errorStatisticName(int32_t v) {
 }
 
 ProbeFrontEnd::ProbeFrontEnd(ProbeContext context, ProbeLibraryLink* library, QObject* parent)
-    : QObject(parent), context_(std::move(context)), library_(library) {
+    : QObject(parent),
+      context_(std::move(context)),
+      library_(library),
+      tipGuard_(context_.engine, context_.link, context_.settings) {
   context_.engine.replies().setProbeReplies(this);
+  tipGuard_.replyStored = [this] { probeReplyArrived(); };
 }
 
 ProbeFrontEnd::~ProbeFrontEnd() {

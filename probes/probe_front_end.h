@@ -16,6 +16,7 @@
 #include "probes/calibration_procedure.h"
 #include "probes/probe_library_link.h"
 #include "probes/probes_dialog.h"
+#include "probes/tip_guard.h"
 
 struct ButtonTargetRegistry;
 class QWidget;
@@ -84,6 +85,9 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   void probeReplyArrived() override;
 
   const ProbeContext& context() const { return context_; }
+  // The kept tip of the calibrations that clear one (for the program's life,
+  // so a write still owed outlives the calibration that owes it).
+  TipGuard& tipGuard() { return tipGuard_; }
   void showHelp(QWidget* owner, int topic);
 
  signals:
@@ -101,6 +105,7 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
 
   ProbeContext context_;
   ProbeLibraryLink* library_;
+  TipGuard tipGuard_;
   QPointer<ProbesDialog> dialog_;
   CalibrationState calibration_ = CalibrationState::none;
   std::optional<double> sphereDiameterOverride_;  // inches, while a library method runs
