@@ -18,7 +18,9 @@ class Digitize_Box;
 
 namespace probes {
 
-enum class ProcedureKind { singleHole, sphere };
+// The calibrations the Probes dialog and the probe library start; the last
+// is the floating sphere (its own link, not a procedure of this dialog).
+enum class ProcedureKind { singleHole, sphere, floatingSphere };
 
 // The point counting of one run: FRONT takes a point, BACK confirms it.
 class ProcedureRun {

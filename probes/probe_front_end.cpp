@@ -19,6 +19,7 @@
 #include "platform/run_dialog.h"
 #include "platform/sound.h"
 #include "probes/calibration_reply.h"
+#include "probes/floating_sphere_calibration.h"
 #include "probes/probes_dialog.h"
 #include "resources/string_table.h"
 
@@ -195,9 +196,11 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   const double scale = libraryUnitScale(factor);
 
   // The methods offered, in the order the library's indexes refer to.
-  const std::vector<std::pair<int, ProcedureKind>> methods = {
+  std::vector<std::pair<int, ProcedureKind>> methods = {
       {res::text::singleHoleMethod, ProcedureKind::singleHole},
       {res::text::sphereMethod, ProcedureKind::sphere}};
+  if (sphereLibraryAvailable())
+    methods.push_back({res::text::floatingSphereMethod, ProcedureKind::floatingSphere});
   ProbeLibraryRecord record = emptyProbeLibraryRecord();
   record.methodCount = static_cast<uint32_t>(methods.size());
   for (size_t i = 0; i < methods.size(); ++i)
@@ -323,6 +326,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
 
 int ProbeFrontEnd::libraryMethod(QWidget* mainWindow, ProcedureKind kind,
                                  ProbeLibraryRecord& record) {
+  if (kind == ProcedureKind::floatingSphere) return runSphereMethod(*this, mainWindow, record);
   const int tip = record.currentTip;
   if (!validTip(tip)) return 0;
   TipTable& tips = context_.settings.controller.tipTable;
@@ -344,6 +348,10 @@ int ProbeFrontEnd::libraryMethod(QWidget* mainWindow, ProcedureKind kind,
   for (int i = 0; i < 3; ++i) record.tipOffsets[tip][i] = tips.tipOffsets[tip][i];
   record.tipErrors[tip] = tips.currentTipError;
   return 1;
+}
+
+bool ProbeFrontEnd::sphereLibraryAvailable() const {
+  return !sphereModuleName_.isEmpty() && FloatingSphereLink(sphereModuleName_).available();
 }
 
 // ---- The calibration procedures ------------------------------------------

@@ -84,6 +84,14 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   std::optional<std::string> libraryProbeName() override;
   void probeReplyArrived() override;
 
+  // The floating-sphere module's name (empty: none). Stem Mounted and the
+  // "Non KelmArm Sphere" method are offered while it loads with every entry.
+  void setSphereModuleName(const QString& name) { sphereModuleName_ = name; }
+  const QString& sphereModuleName() const { return sphereModuleName_; }
+  bool sphereLibraryAvailable() const;
+  // The probe library's reply event, when the library made one.
+  platform::ManualResetEvent* replyEvent() { return library_ ? library_->replyEvent() : nullptr; }
+
   const ProbeContext& context() const { return context_; }
   // The kept tip of the calibrations that clear one (for the program's life,
   // so a write still owed outlives the calibration that owes it).
@@ -109,6 +117,7 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   QPointer<ProbesDialog> dialog_;
   CalibrationState calibration_ = CalibrationState::none;
   std::optional<double> sphereDiameterOverride_;  // inches, while a library method runs
+  QString sphereModuleName_ = QStringLiteral("FloatingSphere");
 
   bool looping_ = false;
   std::atomic<bool> preparing_{false};

@@ -14,6 +14,7 @@
 #include "platform/message_box.h"
 #include "platform/registry_key.h"
 #include "probes/calibration_reply.h"
+#include "probes/floating_sphere_calibration.h"
 #include "probes/probe_front_end.h"
 #include "resources/string_table.h"
 
@@ -21,7 +22,7 @@ namespace probes {
 
 namespace {
 
-constexpr const char* kFloatingSphereValue = "Floating Sphere Diameter";
+constexpr const char* kFloatingSphereValue = kFloatingSphereDiameterValue;
 
 template <class W>
 W* item(W* widget, int id) {
@@ -108,6 +109,7 @@ ProbesDialog::ProbesDialog(QWidget* owner, ProbeFrontEnd& front)
   connect(singleHole_, &QPushButton::clicked, this, [this] { calibrate(0); });
   connect(ball_, &QPushButton::clicked, this, [this] { calibrate(1); });
   connect(length_, &QPushButton::clicked, this, &ProbesDialog::enterLength);
+  connect(stem_, &QPushButton::clicked, this, &ProbesDialog::stemMounted);
 
   front_.setProbesDialog(this);
   if (online) sendStatus();
@@ -120,8 +122,8 @@ ProbesDialog::ProbesDialog(QWidget* owner, ProbeFrontEnd& front)
   for (QWidget* w : std::initializer_list<QWidget*>{tips_[0], tips_[1], tips_[2], tips_[3],
                                                     diameter_, singleHole_, ball_, length_})
     w->setEnabled(online);
-  // The stem-mounted (floating sphere) calibration has no module in this build.
-  stem_->setEnabled(false);
+  // The floating-sphere module is loaded for a moment to see that it is there.
+  stem_->setEnabled(online && front_.sphereLibraryAvailable());
 
   double sphere = 1.0;
   platform::RegistryKey key;
@@ -223,6 +225,27 @@ void ProbesDialog::calibrate(int kind) {
   if (!takeDiameter()) return;
   makeWorkingTipCurrent();
   front_.runCalibration(this, kind == 0 ? ProcedureKind::singleHole : ProcedureKind::sphere);
+}
+
+QString ProbesDialog::sphereDiameterText() const {
+  return sphere_->text();
+}
+
+// The floating-sphere calibration of the dialog's tip: its diameter becomes
+// the tip's shared diameter too, and the tip is made the controller's.
+void ProbesDialog::stemMounted() {
+  if (!takeDiameter()) return;
+  const TipTable& w = working_.controller.tipTable;
+  TipTable& shared = front_.context().settings.controller.tipTable;
+  shared.tipDiameters[std::size_t(w.currentTip)] = w.tipDiameters[std::size_t(w.currentTip)];
+  makeWorkingTipCurrent();
+  sendStatus();
+  setCalibrating(true);
+  stem_->setEnabled(false);
+  runStemMounted(front_, *this);
+  setCalibrating(false);
+  stem_->setEnabled(front_.context().link.online);
+  sendStatus();
 }
 
 void ProbesDialog::enterLength() {

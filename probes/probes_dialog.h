@@ -39,6 +39,8 @@ class ProbesDialog : public QDialog {
   ~ProbesDialog() override;
 
   SettingsRecord& working() { return working_; }
+  // The Sphere Diameter edit as typed.
+  QString sphereDiameterText() const;
 
   // A status reply asked for by this dialog has been read.
   void refreshFromStatus();
@@ -55,6 +57,7 @@ class ProbesDialog : public QDialog {
   void makeWorkingTipCurrent();
   void calibrate(int kind);
   void enterLength();
+  void stemMounted();
   void accept() override;
   void showCurrentTip();
   void showOffsets(int tip);

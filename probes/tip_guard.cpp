@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/registry_key.h"
 #include "resources/string_table.h"
+#include "resources/text_ids.h"
 
 namespace probes {
 
@@ -214,7 +215,7 @@ bool acceptCalibration(QWidget* owner, double error, double target, double unitF
       "Keep the new tip values? No writes the previous values back.",
       error * f, target * f);
   const int answer =
-      platform::messageBox(owner, text, res::loadText(312),
+      platform::messageBox(owner, text, res::loadText(res::text::probeCalibrationCaption),
                            platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
   return answer == platform::IDYES;
 }
