@@ -47,14 +47,17 @@ void copyStart(KelmCalibrationBlock& block, const SphereValues& start) {
   block.radius = start.radius;
 }
 
-// Modules and events of calculations that never finished: kept, because
-// their thread may still run module code and set the event.
-std::vector<std::unique_ptr<platform::Module>>& keptModules() {
-  static std::vector<std::unique_ptr<platform::Module>> kept;
-  return kept;
-}
-std::vector<std::unique_ptr<platform::ManualResetEvent>>& keptEvents() {
-  static std::vector<std::unique_ptr<platform::ManualResetEvent>> kept;
+// A module and the events of a calculation that never finished: kept,
+// because its thread may still run module code and reach the events. The
+// module goes first at exit (unloading it joins the thread), the events after.
+struct KeptCalculation {
+  std::unique_ptr<platform::ManualResetEvent> stop;
+  std::unique_ptr<platform::ManualResetEvent> done;
+  std::unique_ptr<platform::Module> module;
+};
+
+std::vector<KeptCalculation>& keptCalculations() {
+  static std::vector<KeptCalculation> kept;
   return kept;
 }
 
@@ -100,9 +103,7 @@ FloatingSphereLink::~FloatingSphereLink() {
   if (state_ == calculating && !done_->isSet()) {
     // The module's thread still runs: neither its code nor the events it
     // reaches may go.
-    keptModules().push_back(std::move(module_));
-    keptEvents().push_back(std::move(stop_));
-    keptEvents().push_back(std::move(done_));
+    keptCalculations().push_back({std::move(stop_), std::move(done_), std::move(module_)});
   }
 }
 

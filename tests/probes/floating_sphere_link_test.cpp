@@ -2,6 +2,7 @@
 // collection driven by the arm's buttons, then the calculation dialog until
 // the module says it is done.
 #include <QDialog>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "capture/button_targets.h"
@@ -13,6 +14,7 @@
 #include "probes/floating_sphere_link.h"
 #include "tests/calib/sphere_touches.h"
 #include "tests/support/scripted_responders.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -154,6 +156,31 @@ TEST_F(FloatingSphereLinkTest, AMissingModuleIsReportedAndNothingRuns) {
   boxes.answer(platform::IDOK, "Floating Sphere Calibration DLL missing or corrupt");
   EXPECT_EQ(probes::floatingSphereRun(link, nullptr, host), 0);
   EXPECT_EQ(boxes.records().at(0).caption, "ERROR");
+}
+
+// Whether the module file is mapped in the process now.
+bool mapped(const QString& file) {
+  void* handle = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+TEST(FloatingSphereLinkModule, IsFreedOnlyOnceItsCalculationHasSignalledDone) {
+  const QString stubborn = testsupport::binDir() + "/libStubbornSphereModule.so";
+  const QString ours = testsupport::binDir() + "/libFloatingSphere.so";
+  {
+    FloatingSphereLink link(QStringLiteral("StubbornSphereModule"));
+    ASSERT_TRUE(link.available());
+    ASSERT_TRUE(link.startCalculation(nullptr));
+    link.setState(FloatingSphereLink::calculating);
+  }  // asks it to stop and waits 2 s: it does not, so the module stays
+  EXPECT_TRUE(mapped(stubborn));
+  {
+    FloatingSphereLink link;
+    ASSERT_TRUE(link.available());
+    EXPECT_TRUE(mapped(ours));
+  }
+  EXPECT_FALSE(mapped(ours));
 }
 
 TEST(FloatingSphereStarts, RadiiFromTheTypedAndStoredDiameters) {
