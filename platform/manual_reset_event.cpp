@@ -2,11 +2,12 @@
 
 namespace platform {
 
+// The waiters are woken while the lock is held: a waiter that sees the event
+// set may destroy it at once (a calculation thread's last act is to set its
+// done event), so nothing of the event may be touched after the unlock.
 void ManualResetEvent::set() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    set_ = true;
-  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  set_ = true;
   changed_.notify_all();
 }
 
