@@ -65,7 +65,7 @@ std::vector<std::pair<int, QString>> stepGaugeDialogFields(const StepGaugeStats&
       {1184, v(s.minAccumulated)},
       {1185, v(s.maxAccumulated)},
       {1186, v((double(s.maxAccumulated) - double(s.minAccumulated)) / 2)},
-      {kStepGaugeLargestField, v(largestStepGaugeError(s))},
+      {kStepGaugeLargestField, v(shown(largestStepGaugeError(s)))},
   };
 }
 
@@ -75,7 +75,7 @@ QStringList stepGaugeFooter(const StepGaugeStats& s, const ReportContext& c) {
       formatted("\r\nTip:%s  X:%+07.4f Y:%+07.4f Z:%+07.4f\r\n\r\n",
                 c.probeName.toLatin1().constData(), double(c.tipX), double(c.tipY), double(c.tipZ)),
       tipErrorLine(c), dateLine(c),
-      formatted("Largest Length Error E_UNI: %+08.4f%s\r\n", double(largestStepGaugeError(s)),
+      formatted("Largest Length Error E_UNI: %+08.4f%s\r\n", shown(largestStepGaugeError(s)),
                 unit.constData())};
 }
 

@@ -152,6 +152,12 @@ TEST(StepGaugeTest, TheLargestErrorKeepsItsSignAndTheFieldsShowIt) {
   c.unitLabel = "mm";
   EXPECT_EQ(cert::stepGaugeFooter(s, c).last(), "Largest Length Error E_UNI: -00.0030mm\r\n");
   EXPECT_EQ(cert::largestStepGaugeError(cert::StepGaugeStats{}), 0.0f);
+
+  // An error that rounds to nothing reads +0.0000 in the figure.
+  cert::StepGaugeStats tiny;
+  cert::acceptStepGaugePoint(tiny, 2.99998f, cert::evaluateStepGaugePoint(2.99998f, 1));
+  EXPECT_EQ(cert::stepGaugeDialogFields(tiny).back().second, "+0.0000");
+  EXPECT_EQ(cert::stepGaugeFooter(tiny, c).last(), "Largest Length Error E_UNI: +00.0000mm\r\n");
 }
 
 }  // namespace
