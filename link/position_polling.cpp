@@ -63,13 +63,14 @@ void PositionPolling::applyButtonsAndDirection() {
   sample_.k = static_cast<float>(std::cos(b));
 }
 
-int PositionPolling::onPositionReply(CompletedRequest& reply, PositionCommand command) {
+int PositionPolling::onPositionReply(CompletedRequest& reply, PositionCommand command,
+                                     bool honourLock) {
   std::string_view text = reply.reply();
   if (text.size() < positionReplyMinimum(command)) return -1;
   text = checkedReplyText(text);
   // Nothing of a reply is taken, not even a fault in its status word, before
   // the whole of it reads: a piece of some other reply must not raise a fault.
-  const bool lockAngles = settings_.modes.lockAngles != 0;
+  const bool lockAngles = honourLock && settings_.modes.lockAngles != 0;
   PositionNumbers n;
   int fields = 0;
   if (!parsePositionNumbers(text, command, lockAngles, n, fields)) {
@@ -127,6 +128,10 @@ int PositionPolling::onBallBarReply(CompletedRequest& reply) {
 
 ReplyHandler PositionPolling::positionReader(PositionCommand command) {
   return [this, command](CompletedRequest& r) { return onPositionReply(r, command); };
+}
+
+ReplyHandler PositionPolling::anglesTakenReader(PositionCommand command) {
+  return [this, command](CompletedRequest& r) { return onPositionReply(r, command, false); };
 }
 
 ReplyHandler PositionPolling::certificationReader(std::function<std::optional<float>()> startX) {

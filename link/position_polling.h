@@ -32,13 +32,15 @@ class PositionPolling : public PositionReaders {
   void pollNext(QObject* owner);
 
   // The position replies.
-  int onPositionReply(CompletedRequest& reply, PositionCommand command);
+  // With honourLock false the angles are taken even under Lock Angles.
+  int onPositionReply(CompletedRequest& reply, PositionCommand command, bool honourLock = true);
   int onCertificationPositionReply(CompletedRequest& reply,
                                    const std::function<std::optional<float>()>& startX = {});
   int onBallBarReply(CompletedRequest& reply);
 
   // PositionReaders.
   ReplyHandler positionReader(PositionCommand command) override;
+  ReplyHandler anglesTakenReader(PositionCommand command) override;
   ReplyHandler certificationReader(std::function<std::optional<float>()> startX) override;
   ReplyHandler ballBarReader() override;
 

@@ -43,6 +43,9 @@ class PositionReaders {
   virtual ~PositionReaders() = default;
   // "_P", "_K" or "_F" of the trigger mode, read by the reply's command.
   virtual ReplyHandler positionReader(PositionCommand command) = 0;
+  // The same with the angles always taken, whatever Lock Angles says: the
+  // point set of a calibration needs them.
+  virtual ReplyHandler anglesTakenReader(PositionCommand command) = 0;
   // A certification "_P" without a length check; startX (when it returns a
   // value) is subtracted from x.
   virtual ReplyHandler certificationReader(std::function<std::optional<float>()> startX) = 0;

@@ -67,13 +67,21 @@ ProcedureDialog::ProcedureDialog(QWidget* owner, ProcedureHost host, ProcedureKi
     pushButtonTarget(*host_.buttons, this);
     registered_ = true;
   }
+  if (host_.tasks && host_.readers) {
+    polling_.emplace(*host_.readers);
+    host_.tasks->add(TaskSlot::probeCalibration, &*polling_);
+  }
 }
 
 ProcedureDialog::~ProcedureDialog() {
-  leaveButtons();
+  leaveArm();
 }
 
-void ProcedureDialog::leaveButtons() {
+void ProcedureDialog::leaveArm() {
+  if (polling_) {
+    host_.tasks->remove(TaskSlot::probeCalibration, &*polling_);
+    polling_.reset();
+  }
   if (!registered_) return;
   registered_ = false;
   removeButtonTarget(*host_.buttons, this);
@@ -111,7 +119,7 @@ void ProcedureDialog::onArmButtons(PositionSample& sample) {
   // The buttons go back before the command, so no event reaches a run that
   // has ended.
   ended_ = true;
-  leaveButtons();
+  leaveArm();
   const bool sent = host_.finish && host_.finish(owner_, run_.kind());
   done(sent ? 1 : 0);
 }
@@ -120,7 +128,7 @@ void ProcedureDialog::abandon() {
   if (ended_) return;
   ended_ = true;
   if (host_.abandoned) host_.abandoned();
-  leaveButtons();
+  leaveArm();
   done(0);
 }
 

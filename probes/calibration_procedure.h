@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "capture/button_targets.h"
+#include "link/position_tasks.h"
 
 class QLabel;
 
@@ -53,8 +55,27 @@ class ProcedureRun {
   int hint_ = 45;
 };
 
+// The polling while a procedure collects points: the trigger mode's request,
+// read with the angles taken whatever Lock Angles says, so the controller's
+// point set and the shown point have the tilts the calibration solves from.
+class CalibrationPolling : public PositionTask {
+ public:
+  explicit CalibrationPolling(PositionReaders& readers) : readers_(readers) {}
+  PositionRequest positionRequest(TriggerMode trigger) override {
+    return {&positionCommandFor(trigger), readers_.anglesTakenReader(positionKindFor(trigger)),
+            nullptr};
+  }
+
+ private:
+  PositionReaders& readers_;
+};
+
 struct ProcedureHost {
   ButtonTargetRegistry* buttons = nullptr;
+  // Where the procedure's polling registers while the dialog is open (both
+  // or neither).
+  PositionTasks* tasks = nullptr;
+  PositionReaders* readers = nullptr;
   // Sends the finishing command with the owner as the request's window;
   // false when it could not be sent (the run then ends with 0).
   std::function<bool(QWidget* owner, ProcedureKind kind)> finish;
@@ -82,13 +103,14 @@ class ProcedureDialog : public QDialog, public ButtonTarget {
 
  private:
   void showRun();
-  void leaveButtons();
+  void leaveArm();
   void abandon();
 
   std::unique_ptr<Ui::Digitize_Box> ui_;
   QLabel* picture_ = nullptr;
   ProcedureHost host_;
   ProcedureRun run_;
+  std::optional<CalibrationPolling> polling_;
   QWidget* owner_;
   bool registered_ = false;
   bool ended_ = false;

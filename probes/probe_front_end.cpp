@@ -359,6 +359,8 @@ bool ProbeFrontEnd::sphereLibraryAvailable() const {
 ProcedureHost ProbeFrontEnd::procedureHost() {
   ProcedureHost host;
   host.buttons = &context_.buttons;
+  host.tasks = &context_.engine.polling().tasks();
+  host.readers = &context_.engine.polling();
   host.finish = [this](QWidget* owner, ProcedureKind kind) { return sendCalibration(owner, kind); };
   host.abandoned = [this] {
     if (library_ && library_->replyEvent()) library_->replyEvent()->set();

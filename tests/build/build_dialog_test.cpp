@@ -34,6 +34,7 @@ class RecordingReaders : public PositionReaders {
     asked.push_back(command);
     return {};
   }
+  ReplyHandler anglesTakenReader(PositionCommand) override { return {}; }
   ReplyHandler certificationReader(std::function<std::optional<float>()>) override { return {}; }
   ReplyHandler ballBarReader() override { return {}; }
   std::vector<PositionCommand> asked;

@@ -42,6 +42,9 @@ struct CalibrationRun {
   int button;
   bool solvable;
   double tolerance;  // inches
+  // Lock Angles on and an alignment other than the machine's while the points
+  // are taken: neither changes what the controller solves from.
+  bool lockedAndAligned = false;
 };
 
 constexpr double kTrue[3] = {0.0123, -0.0345, 2.3456};
@@ -66,6 +69,16 @@ TEST_P(ProbeCalibrationEndToEnd, ControllerFindsTheTrueTipFromTheFlangePoses) {
   TipTable& tips = state.settings.controller.tipTable;
   ASSERT_TRUE(waitFor([&] { return std::fabs(tips.tipOffsets[0][2] - 2.0f) < 1e-6; }, 5000));
 
+  if (run.lockedAndAligned) {
+    state.settings.modes.lockAngles = 1;
+    const float pose[6] = {10.0f, -5.0f, 3.0f, 30.0f, 20.0f, 10.0f};
+    ArmLink& link = window->armLink();
+    link.requests().sendRequest(nullptr, cmd::alignment(pose), RequestEngine::acceptHandler());
+    link.requests().sendRequest(nullptr, cmd::status, link.replies().statusHandler());
+    ASSERT_TRUE(waitFor([&] { return state.settings.controller.alignment.pose.a == 30.0f; }, 5000));
+  }
+  float anglesBefore[2] = {};
+
   testsupport::ScriptedMessageBoxes boxes;
   if (!run.solvable) boxes.answer(platform::IDOK);  // the controller's fault report
   testsupport::ScriptedDialogs dialogs;
@@ -75,6 +88,8 @@ TEST_P(ProbeCalibrationEndToEnd, ControllerFindsTheTrueTipFromTheFlangePoses) {
   const QString shot = QString::fromLatin1(run.scenario).section(QLatin1Char('.'), 0, 0);
   dialogs.then([&](QDialog& d) {
     EXPECT_EQ(platform::itemText(&d, kZ), "Z:+2.0000");
+    anglesBefore[0] = state.sample.a;
+    anglesBefore[1] = state.sample.b;
     shoot(d, shot + QStringLiteral("_probes_dialog.png"));
     platform::clickItem(&d, run.button);  // the procedure runs inside
     EXPECT_TRUE(waitFor(
@@ -88,6 +103,8 @@ TEST_P(ProbeCalibrationEndToEnd, ControllerFindsTheTrueTipFromTheFlangePoses) {
     // Left to the arm; a picture of the run half way.
     EXPECT_EQ(state.buttons.currentButtonTarget.data(), &d);
     waitFor([&] { return platform::itemText(&d, 1069) == "12"; }, 20000);
+    // The sample follows the handle's tilt, Lock Angles or not.
+    EXPECT_TRUE(state.sample.a != anglesBefore[0] || state.sample.b != anglesBefore[1]);
     shoot(d, shot + QStringLiteral("_in_progress.png"));
   });
   window->runCommand(res::MenuCommand::probes);
@@ -114,10 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CalibrationRun{"single_hole.scn", kSingleHole, true, 0.0005},
                     CalibrationRun{"single_hole_no_tilt.scn", kSingleHole, false, 1e-6},
                     CalibrationRun{"sphere_exact.scn", kOneInchBall, true, 1e-6},
-                    CalibrationRun{"sphere.scn", kOneInchBall, true, 0.0005}),
+                    CalibrationRun{"sphere.scn", kOneInchBall, true, 0.0005},
+                    CalibrationRun{"single_hole_exact.scn", kSingleHole, true, 1e-6, true}),
     [](const testing::TestParamInfo<CalibrationRun>& info) {
       std::string name = info.param.scenario;
-      return name.substr(0, name.find('.'));
+      name = name.substr(0, name.find('.'));
+      return info.param.lockedAndAligned ? name + "_locked_aligned" : name;
     });
 
 }  // namespace
