@@ -24,6 +24,13 @@ struct TipTable {
   float sphereDiameter = 0.0f;
   // Ball diameter of each tip in inches (TIP_DIAMETER_1 .. TIP_DIAMETER_4).
   std::array<float, 4> tipDiameters{};
+  // The offsets and errors as the controller last reported them, before the
+  // rounding older controllers need: what goes back for a value nobody changed.
+  // A tip's error is known from a status reply (the tip then current), a tip
+  // reply or a calibration reply.
+  std::array<std::array<float, 3>, 4> reportedTipOffsets{};
+  std::array<float, 4> reportedTipErrors{};
+  std::array<bool, 4> reportedTipErrorKnown{};
   // Display name of the active probe, zero-terminated, at most 29 characters.
   FixedText<30> probeName;
 

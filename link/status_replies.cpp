@@ -59,6 +59,11 @@ int StatusReplies::onStatusReply(CompletedRequest& reply) {
   // A tip number outside 0..3 would index past the tip table: it is not taken.
   if (s.currentTip >= 0 && s.currentTip <= 3) tips.currentTip = s.currentTip;
   tips.currentTipError = s.currentTipError;
+  tips.reportedTipOffsets = s.tipOffsets;
+  if (tips.currentTip >= 0 && tips.currentTip <= 3) {
+    tips.reportedTipErrors[tips.currentTip] = s.currentTipError;
+    tips.reportedTipErrorKnown[tips.currentTip] = true;
+  }
   settings_.controller.armSerial = std::string_view(s.serialNumber.data());
   settings_.controller.armType = statusArmType(reply.reply());
   settings_.controller.calibrationDate = std::string_view(s.calibrationDate.data());

@@ -47,6 +47,9 @@ bool storeTipReply(TipTable& tips, const TipReply& reply) {
   offsets[1] = static_cast<float>(reply.y);
   offsets[2] = static_cast<float>(reply.z);
   tips.tipErrors[reply.tip] = static_cast<float>(reply.error);
+  tips.reportedTipOffsets[reply.tip] = offsets;
+  tips.reportedTipErrors[reply.tip] = static_cast<float>(reply.error);
+  tips.reportedTipErrorKnown[reply.tip] = true;
   if (static_cast<int32_t>(reply.tip) == tips.currentTip)
     tips.currentTipError = static_cast<float>(reply.error);
   return true;

@@ -31,6 +31,9 @@ CalibrationReplyOutcome applyCalibrationReply(TipTable& tips, std::string_view r
   offsets = {static_cast<float>(x * scale), static_cast<float>(y * scale),
              static_cast<float>(z * scale)};
   next.currentTipError = static_cast<float>(error * scale);
+  next.reportedTipOffsets[tips.currentTip] = offsets;
+  next.reportedTipErrors[tips.currentTip] = next.currentTipError;
+  next.reportedTipErrorKnown[tips.currentTip] = true;
   if (needsTipRounding(controllerVersion)) roundTipValues(next, unitFactor);
   next.tipErrors[tips.currentTip] = next.currentTipError;
   tips = next;

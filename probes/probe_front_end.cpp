@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -40,9 +41,15 @@ void copyText(char* field, size_t size, const QString& text) {
   std::memcpy(field, bytes.constData(), std::min<size_t>(size - 1, size_t(bytes.size())));
 }
 
-bool sameTip(const ProbeLibraryRecord& a, const ProbeLibraryRecord& b, int t) {
-  return a.tipOffsets[t][0] == b.tipOffsets[t][0] && a.tipOffsets[t][1] == b.tipOffsets[t][1] &&
-         a.tipOffsets[t][2] == b.tipOffsets[t][2] && a.tipErrors[t] == b.tipErrors[t];
+// Which of a tip's four values (X, Y, Z, error) the library changed.
+using TipEdits = std::array<std::array<bool, 4>, 4>;
+
+void noteEdits(const ProbeLibraryRecord& after, const ProbeLibraryRecord& before, TipEdits& edits) {
+  for (int t = 0; t < 4; ++t) {
+    for (int i = 0; i < 3; ++i)
+      if (after.tipOffsets[t][i] != before.tipOffsets[t][i]) edits[t][i] = true;
+    if (after.tipErrors[t] != before.tipErrors[t]) edits[t][3] = true;
+  }
 }
 
 bool validTip(int tip) {
@@ -217,6 +224,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
 
   ProbeLibraryRecord start{};
   ProbeLibraryRecord before{};
+  TipEdits edits{};
   bool first = true;
   int result = 2;
   for (;;) {
@@ -243,6 +251,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
     first = false;
     before = record;
     result = library_->runDialog(scale, record);
+    noteEdits(record, before, edits);
     if (result == PROBE_LIBRARY_HELP) {
       showHelp(mainWindow, 1022);
       continue;
@@ -270,8 +279,11 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
                      });
     }
     const size_t index = size_t(result - PROBE_LIBRARY_METHOD_BASE);
-    if (libraryMethod(mainWindow, methods[index].second, record) == 1)
+    if (libraryMethod(mainWindow, methods[index].second, record) == 1) {
       record.flags |= PROBE_LIBRARY_FLAG_CALIBRATED;
+      // The controller made this tip and holds it: earlier edits are gone.
+      if (validTip(record.currentTip)) edits[size_t(record.currentTip)] = {};
+    }
   }
 
   // The name of the probe on the arm.
@@ -282,13 +294,20 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
     engine.requests().sendRequest(engine.window(), cmd::selectTip(record.currentTip, false),
                                   RequestEngine::acceptHandler());
   // Only tips the library changed go back, so a loop ended without changes
-  // never writes rounded or stale values over the controller's.
-  for (int t = 0; t < 4; ++t) {
-    if (sameTip(record, start, t)) continue;
+  // never writes rounded or stale values over the controller's; of such a tip
+  // the values the library left alone go back as the controller reported them,
+  // not as rounded for the display.
+  for (size_t t = 0; t < 4; ++t) {
+    const std::array<bool, 4>& e = edits[t];
+    if (!(e[0] || e[1] || e[2] || e[3])) continue;
+    float v[4];
+    for (size_t i = 0; i < 3; ++i)
+      v[i] = e[i] ? float(record.tipOffsets[t][i]) : tips.reportedTipOffsets[t][i];
+    v[3] = e[3]                            ? float(record.tipErrors[t])
+           : tips.reportedTipErrorKnown[t] ? tips.reportedTipErrors[t]
+                                           : float(start.tipErrors[t]);
     engine.requests().sendRequest(
-        engine.window(),
-        cmd::tipSet(t, float(record.tipOffsets[t][0]), float(record.tipOffsets[t][1]),
-                    float(record.tipOffsets[t][2]), float(record.tipErrors[t]), 44),
+        engine.window(), cmd::tipSet(int(t), v[0], v[1], v[2], v[3], 44),
         [this, &engine](CompletedRequest& r) {
           int32_t status = 0;
           TipReply tip;

@@ -66,7 +66,7 @@ class ProbeLoopTest : public SettingsDialogsTest {
       while (answered < dbl.sentCount()) {
         const std::string c = dbl.command(answered);
         if (c == "_G")
-          dbl.complete(answered, statusReply("4.70", 1.0, "KA1234", 1));
+          dbl.complete(answered, statusText);
         else if (c.rfind("_a", 0) == 0)
           dbl.complete(answered, std::string(c.substr(2, 1)) + " 0 0 2.5 0.0006\r\n");
         else if (c.rfind("_L", 0) == 0)
@@ -88,6 +88,8 @@ class ProbeLoopTest : public SettingsDialogsTest {
     return all;
   }
 
+  // The controller's answer to every status request.
+  std::string statusText = statusReply("4.70", 1.0, "KA1234", 1);
   QTemporaryDir home;
   ProbeLibraryLink libraryLink;
   ButtonTargetRegistry buttons;
@@ -145,6 +147,36 @@ TEST_F(ProbeLoopTest, ChoosingACalibratedProbeWritesOnlyItsTipAndTakesItsName) {
   EXPECT_NE(std::find(sent.begin(), sent.end(), "_H3"), sent.end());
   EXPECT_STREQ(settings.controller.tipTable.probeName.data(), "Stylus 80");
   EXPECT_FLOAT_EQ(settings.controller.tipTable.tipDiameters[3], 0.0625f);
+}
+
+// A 3.50 controller's tips are shown rounded; a tip the library changed in
+// part goes back with the values it left alone as the controller holds them.
+TEST_F(ProbeLoopTest, ValuesTheLibraryLeftAloneGoBackUnrounded) {
+  statusText =
+      "0 w1 w2 w3 w4 w5 3.50 w6 w7 KA1234 w8 w9 03-02-2001 32768 1.0 21.5\r\n"
+      "1.1 1.2 1.3 2.1 2.2 2.3 3.1 3.2 3.3 0.12345 1.5 3.0004 2 0.00123\r\n"
+      "0.0 0.0 0.0 0.0 0.0 0.0\r\n";
+  calib::ProbeStore store;
+  store.add("Stylus 80");
+  calib::LibraryProbe& p = *store.find("Stylus 80");
+  // X and Z as the rounded tip shows them, Y and the error new.
+  p.offset = {double(0.123f), -0.5, double(3.0f)};
+  p.error = 0.0003;
+  p.calibrated = "2026-12-01";
+  ASSERT_TRUE(store.save(calib::ProbeStore::defaultPath()));
+  online(350);
+  runLoop([](QDialog& d) {
+    auto* table = d.findChild<QTableWidget*>(QStringLiteral("probes"));
+    for (int row = 0; row < table->rowCount(); ++row)
+      if (table->item(row, 0)->text() == "Stylus 80") table->selectRow(row);
+    click(d, "ok");
+  });
+  EXPECT_FLOAT_EQ(settings.controller.tipTable.tipOffsets[3][0], 0.123f);  // as shown
+  std::vector<std::string> tipWrites;
+  for (const std::string& c : sentSince(mark))
+    if (c.rfind("_a", 0) == 0 && c.size() > 5) tipWrites.push_back(c);
+  EXPECT_EQ(tipWrites,
+            (std::vector<std::string>{"_a3 +000.1235 -000.5000 +003.0004 +00.00030\r\n"}));
 }
 
 TEST_F(ProbeLoopTest, OffLineTheLoopRunsAtOnceAndSendsNothing) {
