@@ -100,6 +100,16 @@ void click(QDialog& d, const char* name) {
   d.findChild<QPushButton*>(QLatin1String(name))->click();
 }
 
+// Selects the library's probe of that name and ends the dialog with OK.
+std::function<void(QDialog&)> chooseAndOk(const char* probe) {
+  return [probe](QDialog& d) {
+    auto* table = d.findChild<QTableWidget*>(QStringLiteral("probes"));
+    for (int row = 0; row < table->rowCount(); ++row)
+      if (table->item(row, 0)->text() == QLatin1String(probe)) table->selectRow(row);
+    click(d, "ok");
+  };
+}
+
 TEST_F(ProbeLoopTest, CancelWithoutChangesWritesNoTipBack) {
   ASSERT_TRUE(libraryLink.available());
   online(470);
@@ -132,12 +142,7 @@ TEST_F(ProbeLoopTest, ChoosingACalibratedProbeWritesOnlyItsTipAndTakesItsName) {
   p.calibrated = "2026-12-01";
   ASSERT_TRUE(store.save(calib::ProbeStore::defaultPath()));
   online(470);
-  runLoop([](QDialog& d) {
-    auto* table = d.findChild<QTableWidget*>(QStringLiteral("probes"));
-    for (int row = 0; row < table->rowCount(); ++row)
-      if (table->item(row, 0)->text() == "Stylus 80") table->selectRow(row);
-    click(d, "ok");
-  });
+  runLoop(chooseAndOk("Stylus 80"));
   const auto sent = sentSince(mark);
   std::vector<std::string> tipWrites;
   for (const std::string& c : sent)
@@ -165,12 +170,7 @@ TEST_F(ProbeLoopTest, ValuesTheLibraryLeftAloneGoBackUnrounded) {
   p.calibrated = "2026-12-01";
   ASSERT_TRUE(store.save(calib::ProbeStore::defaultPath()));
   online(350);
-  runLoop([](QDialog& d) {
-    auto* table = d.findChild<QTableWidget*>(QStringLiteral("probes"));
-    for (int row = 0; row < table->rowCount(); ++row)
-      if (table->item(row, 0)->text() == "Stylus 80") table->selectRow(row);
-    click(d, "ok");
-  });
+  runLoop(chooseAndOk("Stylus 80"));
   EXPECT_FLOAT_EQ(settings.controller.tipTable.tipOffsets[3][0], 0.123f);  // as shown
   std::vector<std::string> tipWrites;
   for (const std::string& c : sentSince(mark))
