@@ -1,13 +1,10 @@
 #include "probes/probes_dialog.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "files/remark_dialog.h"
 #include "link/command_set.h"
@@ -17,6 +14,7 @@
 #include "probes/floating_sphere_calibration.h"
 #include "probes/probe_front_end.h"
 #include "resources/string_table.h"
+#include "ui_PROBES_BOX.h"
 
 namespace probes {
 
@@ -24,84 +22,39 @@ namespace {
 
 constexpr const char* kFloatingSphereValue = kFloatingSphereDiameterValue;
 
-template <class W>
-W* item(W* widget, int id) {
-  widget->setProperty("controlId", id);
-  return widget;
-}
-
 }  // namespace
 
 ProbesDialog::ProbesDialog(QWidget* owner, ProbeFrontEnd& front)
-    : QDialog(owner), front_(front), working_(front.context().settings) {
+    : QDialog(owner),
+      ui_(std::make_unique<Ui::PROBES_BOX>()),
+      front_(front),
+      working_(front.context().settings) {
   using namespace probes_box;
-  setObjectName(QStringLiteral("PROBES_BOX"));
-  setWindowTitle(QStringLiteral("Probes"));
-  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   const ProbeContext& c = front_.context();
   const bool online = c.link.online;
 
-  auto* layout = new QGridLayout(this);
-  auto* tipBox = new QGroupBox(QStringLiteral("Probe"), this);
-  auto* tipLayout = new QVBoxLayout(tipBox);
+  ui_->setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  QRadioButton* const radios[4] = {ui_->tip0, ui_->tip1, ui_->tip2, ui_->tip3};
   for (int t = 0; t < 4; ++t) {
-    tips_[t] =
-        item(new QRadioButton(res::loadText(res::text::tipNameFirst + t), tipBox), kTipFirst + t);
-    tipLayout->addWidget(tips_[t]);
+    tips_[t] = radios[t];
+    tips_[t]->setText(res::loadText(res::text::tipNameFirst + t));
     connect(tips_[t], &QRadioButton::clicked, this, [this, t] { chooseTip(t); });
   }
-  layout->addWidget(tipBox, 0, 0, 2, 1);
-
-  auto* offsets = new QGroupBox(QStringLiteral("Offsets"), this);
-  auto* offsetLayout = new QVBoxLayout(offsets);
-  x_ = item(new QLabel(offsets), kX);
-  y_ = item(new QLabel(offsets), kY);
-  z_ = item(new QLabel(offsets), kZ);
-  for (QLabel* l : {x_, y_, z_}) {
-    l->setMinimumWidth(110);
-    offsetLayout->addWidget(l);
-  }
-  layout->addWidget(offsets, 0, 1);
-
-  auto* diameterRow = new QHBoxLayout;
-  diameterRow->addWidget(new QLabel(QStringLiteral("Diameter:"), this));
-  diameter_ = item(new QLineEdit(this), kDiameter);
-  diameter_->setMaxLength(9);
-  diameter_->setToolTip(QStringLiteral("Ball diameter of the selected tip"));
-  diameterRow->addWidget(diameter_);
-  layout->addLayout(diameterRow, 1, 1);
-
-  errorGroup_ = item(new QGroupBox(QStringLiteral("Calibration Error"), this), kErrorGroup);
-  auto* errorLayout = new QVBoxLayout(errorGroup_);
-  error_ = item(new QLabel(errorGroup_), kErrorValue);
-  errorLayout->addWidget(error_);
-  layout->addWidget(errorGroup_, 2, 1);
-
-  auto* calibrations = new QGroupBox(QStringLiteral("Calibrate"), this);
-  auto* calLayout = new QVBoxLayout(calibrations);
-  singleHole_ = item(new QPushButton(QStringLiteral("Single Hole"), calibrations), kSingleHole);
-  ball_ = item(new QPushButton(QStringLiteral("1\" BALL"), calibrations), kOneInchBall);
-  length_ = item(new QPushButton(QStringLiteral("Enter Length"), calibrations), kEnterLength);
-  stem_ = item(new QPushButton(QStringLiteral("Stem Mounted"), calibrations), kStemMounted);
-  for (QPushButton* b : {singleHole_, ball_, length_, stem_}) calLayout->addWidget(b);
-  auto* sphereRow = new QHBoxLayout;
-  sphereRow->addWidget(new QLabel(QStringLiteral("Sphere Diameter:"), calibrations));
-  sphere_ = item(new QLineEdit(calibrations), kSphereDiameter);
-  sphere_->setMaxLength(48);
-  sphereRow->addWidget(sphere_);
-  calLayout->addLayout(sphereRow);
-  layout->addWidget(calibrations, 2, 0);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  ok_ = item(new QPushButton(QStringLiteral("OK"), this), kOk);
-  ok_->setDefault(true);
-  auto* cancel = item(new QPushButton(QStringLiteral("Cancel"), this), kCancel);
-  help_ = item(new QPushButton(QStringLiteral("Help"), this), kHelp);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help_);
-  layout->addLayout(buttons, 3, 0, 1, 2);
+  x_ = ui_->x;
+  y_ = ui_->y;
+  z_ = ui_->z;
+  diameter_ = ui_->diameter;
+  errorGroup_ = ui_->errorGroup;
+  error_ = ui_->error;
+  singleHole_ = ui_->singleHole;
+  ball_ = ui_->ball;
+  length_ = ui_->length;
+  stem_ = ui_->stem;
+  sphere_ = ui_->sphere;
+  ok_ = ui_->ok;
+  help_ = ui_->help;
+  QPushButton* cancel = ui_->cancel;
 
   connect(ok_, &QPushButton::clicked, this, &ProbesDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &ProbesDialog::reject);

@@ -1,9 +1,10 @@
-// The built-in Probes dialog (PROBES_BOX): chooses the active tip, its ball
+// The built-in Probes dialog (the PROBES_BOX form): chooses the active tip, its ball
 // diameter and its length, and starts the tip calibrations. It edits a private
 // copy of the settings; OK hands only the probe fields back.
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "config/settings_record.h"
 
@@ -13,6 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+namespace Ui {
+class PROBES_BOX;
+}
 
 namespace probes {
 
@@ -63,6 +68,7 @@ class ProbesDialog : public QDialog {
   void showOffsets(int tip);
   void sendStatus();
 
+  std::unique_ptr<Ui::PROBES_BOX> ui_;
   ProbeFrontEnd& front_;
   SettingsRecord working_;
   QRadioButton* tips_[4]{};
