@@ -174,7 +174,8 @@ TEST_F(SphereSphereEndToEnd, TwoPairsToTheirPrintedReportAndPlot) {
   // (The page's text comes back with runs of blanks shortened.)
   EXPECT_TRUE(report.simplified().startsWith("KelmARM Serial Number: KA-2041"))
       << report.toStdString();
-  EXPECT_TRUE(report.simplified().contains("Arm Temperature: +20.5000(deg C) [1]"));
+  // The temperature the arm has when the report is written, not at the start.
+  EXPECT_TRUE(report.simplified().contains("Arm Temperature: +21.2500(deg C) [1]"));
   EXPECT_TRUE(report.contains("[2]"));
   EXPECT_TRUE(report.simplified().contains("Bar Count: 2"));
   EXPECT_TRUE(report.simplified().contains("Calibrated Bar Length: +254.0000mm"));

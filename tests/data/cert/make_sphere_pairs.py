@@ -17,6 +17,7 @@ TIP = 0.125           # probe ball radius, inches
 LENGTH = 10.0         # centre to centre, inches
 START = 5.0           # the program is on line and the first dialog open by then
 STEP = 0.6            # seconds per hit
+END_TEMPERATURE = 21.25  # deg C once a pair is being decided
 GAP = 2.5             # seconds between a dialog's last hit and the next press (a busy machine)
 
 
@@ -59,6 +60,9 @@ def scenario(name, title, pairs, sigma, seed):
         second = tuple(first[k] + LENGTH * direction[k] for k in range(3))
         t = hits(lines, t, surface(first, n, rng, sigma))
         t = hits(lines, t, surface(second, n, rng, sigma))
+        # The arm warms while a pair is being decided: the report must give
+        # the temperature it has when written, not the one at the start.
+        lines.append("at %.2f temperature %.2f" % (t - 1.0, END_TEMPERATURE))
         t = keep(lines, t)
     write(name, lines)
 
