@@ -29,6 +29,7 @@
 #include "probes/probe_front_end.h"
 #include "resources/main_menu.h"
 #include "resources/string_table.h"
+#include "view3d/view_dock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTimer>
 #include <cstdlib>
 #include <set>
@@ -129,9 +131,13 @@ void MainWindow::create() {
     if (state_.link.lastReply.command[0] == '_' && (kind == 'P' || kind == 'K' || kind == 'F'))
       sincePosition_.start();
     dispatchButtons(state_.buttons, state_.sample, state_.settings);
+    if (view3d_)
+      view3d_->followPasses(continuous_->streamState().streamActive ||
+                            continuous_->planeState().planeActive);
   };
   hooks.refreshBufferHeader = [this] { refreshBufferHeader(); };
   hooks.refreshReadout = [this] {
+    if (view3d_) view3d_->probeTick();
     if (!readout_) return false;
     readout_->refreshReadout();
     return true;
@@ -172,6 +178,7 @@ void MainWindow::create() {
   if (state_.settings.user.readoutOn) createReadout();
   // 5. The buffer window with its header line and the Next Index field.
   dataFile_.newDataFile();
+  if (state_.settings.windows.view3dState != int32_t(view3d::DockState::closed)) showView3d();
   // 7. Control of the arm.
   if (armLink_->session().requestControl() == 0) armLink_->session().updateTitle();
   connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -237,6 +244,7 @@ void MainWindow::registerCommands() {
       state_.settings.user.readoutOn = 1;
     }
   });
+  row(MenuCommand::view3d, [this] { view3d_ ? closeView3d() : showView3d(); });
   row(MenuCommand::readoutXyz, [this] { toggleRowGroup(0); });
   row(MenuCommand::readoutAbc, [this] { toggleRowGroup(1); });
   row(MenuCommand::readoutIjk, [this] { toggleRowGroup(2); });
@@ -256,7 +264,14 @@ void MainWindow::registerCommands() {
   row(MenuCommand::digitizeSetup, [this] { digitizeSetupCommand(); });
   row(MenuCommand::build, [this] {
     build::runBuildMode(this, {state_.settings, state_.sample, state_.link, state_.buttons,
-                               armLink_->polling().tasks(), armLink_->polling()});
+                               armLink_->polling().tasks(), armLink_->polling(),
+                               [this](const std::vector<build::Six>& targets, int current) {
+                                 if (!view3d_) return;
+                                 std::vector<view3d::Pose3> shown;
+                                 for (const build::Six& t : targets)
+                                   shown.push_back({{t[0], t[1], t[2]}, {t[3], t[4], t[5]}});
+                                 view3d_->setTargets(shown, current);
+                               }});
   });
   row(MenuCommand::threePoint, [this] { alignThreePoint(alignmentHost(), this); });
   row(MenuCommand::datumPoint, [this] { alignDatumPoint(alignmentHost(), this); });
@@ -301,6 +316,17 @@ FeatureHost MainWindow::featureHost() {
   host.settings = &state_.settings;
   host.digitize.buttons = &state_.buttons;
   host.bufferOpen = [this] { return buffer_ && !buffer_->isDestroyed(); };
+  host.measured = [this](const FeatureResult& result) {
+    if (!view3d_ || result.kind == ResultKind::distance) return;
+    const CoordSystem& plane = result.feature.plane;
+    view3d_->featureMeasured(
+        {result.kind == ResultKind::circle ? view3d::FeatureKind::circle
+                                           : view3d::FeatureKind::sphere,
+         result.feature.center,
+         result.feature.radius,
+         // The plane's Z axis in the hits' coordinates: the rotation's last row.
+         {plane.rotation(2, 0), plane.rotation(2, 1), plane.rotation(2, 2)}});
+  };
   host.record = [this](const std::string& remark, const std::array<float, 8>& p) {
     if (!buffer_ || buffer_->isDestroyed()) return;
     buffer_->singlePoint().recordFeaturePoint(QString::fromLatin1(remark.c_str()),
@@ -327,6 +353,7 @@ void MainWindow::updateMenuState() {
   check(MenuCommand::readoutAbc, s.user.droAbc != 0);
   check(MenuCommand::readoutIjk, s.user.droIjk != 0);
   check(MenuCommand::readoutList, readout_ && readout_->groupOn(3));
+  check(MenuCommand::view3d, view3d_ != nullptr);
   check(MenuCommand::singlePoint, s.modes.collectionMode == CollectionMode::singlePoint);
   check(MenuCommand::stream, s.modes.collectionMode == CollectionMode::stream);
   check(MenuCommand::lockedPlane, s.modes.collectionMode == CollectionMode::lockedPlane);
@@ -568,6 +595,56 @@ void MainWindow::destroyReadout() {
   readout->deleteLater();
 }
 
+view3d::View3dDock* MainWindow::view3d() const {
+  return view3d_;
+}
+
+void MainWindow::showView3d() {
+  if (view3d_) return;
+  view3d::ViewSources sources;
+  sources.settings = &state_.settings;
+  sources.sample = &state_.sample;
+  sources.probeLive = [this] {
+    return state_.link.online && sincePosition_.isValid() && !sincePosition_.hasExpired(1000);
+  };
+  view3d_ = new view3d::View3dDock(std::move(sources), this);
+  connect(view3d_, &view3d::View3dDock::closedByUser, this, [this] { closeView3d(); });
+  connect(view3d_, &view3d::View3dDock::pointPicked, this, [this](int line) {
+    if (!buffer_) return;
+    QPlainTextEdit* edit = buffer_->editControl();
+    QTextCursor cursor(edit->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+  });
+  view3d_->placeFromSettings(state_.settings);
+  followBufferInView3d();
+}
+
+void MainWindow::closeView3d() {
+  if (!view3d_) return;
+  view3d::View3dDock* dock = view3d_;
+  view3d_ = nullptr;
+  dock->storeInSettings(state_.settings);
+  state_.settings.windows.view3dState = int32_t(view3d::DockState::closed);
+  removeDockWidget(dock);
+  dock->deleteLater();
+}
+
+// The view reads the buffer's document; the buffer's caret shows as the
+// view's picked point.
+void MainWindow::followBufferInView3d() {
+  if (!view3d_) return;
+  if (!buffer_) {
+    view3d_->setDocument(nullptr);
+    return;
+  }
+  QPlainTextEdit* edit = buffer_->editControl();
+  view3d_->setDocument(edit->document());
+  connect(edit, &QPlainTextEdit::cursorPositionChanged, view3d_,
+          [edit, dock = view3d_.data()] { dock->selectLine(edit->textCursor().blockNumber()); });
+}
+
 void MainWindow::refreshBufferHeader() {
   if (!state_.units.unitsChanged || !buffer_) return;
   if (state_.dataBuffer.dataFileModified || state_.dataBuffer.lastPointIndex != 0) return;
@@ -610,6 +687,7 @@ files::BufferText* MainWindow::createBufferWindow() {
   takeCentralWidget();
   setCentralWidget(buffer);
   buffer->show();
+  followBufferInView3d();
   return buffer->bufferText();
 }
 
@@ -761,6 +839,7 @@ void MainWindow::destroyWindow() {
     const QRect g(pos(), size());
     state_.settings.windows.mainWindowRect = {g.left(), g.top(), g.left() + g.width(),
                                               g.top() + g.height()};
+    if (view3d_) view3d_->storeInSettings(state_.settings);
     config::writeSettings(state_.settings);
   }
   emit destroyedWindow();

@@ -31,6 +31,9 @@ class TemperatureMonitor;
 namespace probes {
 class ProbeFrontEnd;
 }
+namespace view3d {
+class View3dDock;
+}
 
 class MainWindow : public QMainWindow, public files::DataFileHost, public capture::CaptureSite {
   Q_OBJECT
@@ -73,6 +76,10 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   // The readout: created when TOGGLE_DRO is on and by its toggle.
   bool createReadout();
   void destroyReadout();
+  // The 3D view: made when VIEW3D_STATE says it was open and by its command.
+  view3d::View3dDock* view3d() const;
+  void showView3d();
+  void closeView3d();
 
   // DataFileHost.
   files::BufferText* bufferText() override;
@@ -134,6 +141,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   void digitAccelerator(int digit);
   void refreshBufferHeader();
   QString readoutValue(int row) const;
+  void followBufferInView3d();
 
   AppState& state_;
   CommLibrary& library_;
@@ -153,6 +161,7 @@ class MainWindow : public QMainWindow, public files::DataFileHost, public captur
   QPointer<BufferWindow> buffer_;
   std::unique_ptr<CertificationRunner> certification_;
   QPointer<ReadoutWindow> readout_;
+  QPointer<view3d::View3dDock> view3d_;
   std::map<res::MenuCommand, std::function<void()>> commands_;
   // Since the last position reply; the readout greys its numbers after a second.
   QElapsedTimer sincePosition_;

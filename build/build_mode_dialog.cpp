@@ -119,6 +119,7 @@ void BuildModeDialog::done(int result) {
 void BuildModeDialog::finish() {
   if (finished_) return;
   finished_ = true;
+  publishTargets(true);
   task_.stop();
   if (registered_) context_.tasks.remove(TaskSlot::buildMode, &task_);
   registered_ = false;
@@ -131,6 +132,25 @@ void BuildModeDialog::finish() {
 void BuildModeDialog::tick() {
   if (finished_) return;
   task_.refresh();
+  publishTargets();
+}
+
+void BuildModeDialog::publishTargets(bool ended) {
+  if (!context_.targetsShown) return;
+  const int count = ended ? 0 : ui_->lines->count();
+  const int line = ended ? -1 : task_.session().state().currentLine;
+  if (count == publishedCount_ && line == publishedLine_) return;
+  publishedCount_ = count;
+  publishedLine_ = line;
+  std::vector<Six> targets;
+  int current = -1;
+  for (int i = 0; i < count; ++i) {
+    const std::optional<Six> target = parseTargetLine(ui_->lines->item(i)->text());
+    if (!target) continue;
+    if (i == line) current = int(targets.size());
+    targets.push_back(*target);
+  }
+  context_.targetsShown(targets, current);
 }
 
 void BuildModeDialog::onArmButtons(PositionSample& sample) {

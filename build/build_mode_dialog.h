@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <QFont>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "build/build_mode.h"
 #include "build/build_mode_task.h"
@@ -34,6 +36,9 @@ struct BuildModeContext {
   ButtonTargetRegistry& buttons;
   PositionTasks& tasks;      // build mode's task is registered here while the dialog is open
   PositionReaders& readers;  // the link's position readers, for the task's requests
+  // Told of the file's targets and the current line's (-1: none) whenever
+  // either changes, and of none when the dialog ends (optional).
+  std::function<void(const std::vector<Six>& targets, int current)> targetsShown = {};
 };
 
 class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDisplay {
@@ -71,6 +76,8 @@ class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDispla
 
   // Stops the refresh, leaves polling and gives the buttons back; runs once.
   void finish();
+  // The targets to whoever shows them, when the list or the line changed.
+  void publishTargets(bool ended = false);
 
   std::unique_ptr<Ui::BUILDMODE_BOX> ui_;
   BuildModeContext context_;
@@ -80,6 +87,8 @@ class BuildModeDialog : public QDialog, public ButtonTarget, private BuildDispla
   bool registered_ = false;
   bool pushed_ = false;
   bool finished_ = false;
+  int publishedLine_ = -2;
+  int publishedCount_ = -1;
 };
 
 // The setup dialog; OK ends it with 1 and Cancel with 2.

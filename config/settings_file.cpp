@@ -276,6 +276,11 @@ QByteArray formatSettingsText(const SettingsRecord& record) {
   out.reserve(1400 + int(s.user.dataPath.length()));
   for (const SettingsKey& key : settingsKeys()) {
     const std::string name(key.name);
+    if (key.onlyWhenChanged) {
+      const KeyField field = key.field(s);
+      const auto* value = std::get_if<int32_t*>(&field);
+      if (value && **value == int32_t(key.defaultValue)) continue;
+    }
     std::visit(
         [&](auto field) {
           using Field = decltype(field);

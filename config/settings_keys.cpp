@@ -100,6 +100,12 @@ const SettingsKey kKeys[] = {
     {"FILE_WINDOW_RIGHT", [](SettingsRecord& s) -> KeyField { return &s.windows.fileWindowRect.right; }, K::integer, 632},
     {"TRIGGER_MODE", [](SettingsRecord& s) -> KeyField { return &s.modes.triggerMode; }, K::integer, 0},
     {"EDIT_FONT_SIZE", [](SettingsRecord& s) -> KeyField { return &s.user.bufferFontSize; }, K::integer, 12, knownFontSize},
+    {"VIEW3D_STATE", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dState; }, K::integer, 0, nullptr, true},
+    {"VIEW3D_AREA", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dArea; }, K::integer, 2, nullptr, true},
+    {"VIEW3D_WINDOW_TOP", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dWindowRect.top; }, K::integer, 0, nullptr, true},
+    {"VIEW3D_WINDOW_LEFT", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dWindowRect.left; }, K::integer, 0, nullptr, true},
+    {"VIEW3D_WINDOW_BOTTOM", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dWindowRect.bottom; }, K::integer, 0, nullptr, true},
+    {"VIEW3D_WINDOW_RIGHT", [](SettingsRecord& s) -> KeyField { return &s.windows.view3dWindowRect.right; }, K::integer, 0, nullptr, true},
 };
 // clang-format on
 

@@ -35,6 +35,9 @@ struct SettingsKey {
   double defaultValue;  // a character for parity; text defaults to empty
   // Run once the whole file has been read (nullptr: none).
   void (*afterRead)(SettingsRecord&) = nullptr;
+  // A key of our own: left out of the file while it holds its default, so a
+  // file of defaults stays the documented one.
+  bool onlyWhenChanged = false;
 };
 
 std::span<const SettingsKey> settingsKeys();

@@ -136,6 +136,11 @@ struct WindowRects {
   WindowRect mainWindowRect;  // MAIN_WINDOW_*
   WindowRect droWindowRect;   // DRO_WINDOW_*
   WindowRect fileWindowRect;  // FILE_WINDOW_*
+  // Ours, after the documented keys and written only when they differ from
+  // their defaults: the 3D view's dock.
+  WindowRect view3dWindowRect;  // VIEW3D_WINDOW_*
+  int32_t view3dState = 0;      // VIEW3D_STATE: 0 closed, 1 docked, 2 floating
+  int32_t view3dArea = 2;       // VIEW3D_AREA: the dock side (1 left, 2 right, 4 top, 8 bottom)
 
   bool operator==(const WindowRects&) const = default;
 };

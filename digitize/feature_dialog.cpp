@@ -121,6 +121,7 @@ void FeatureDialog::onArmButtons(PositionSample& sample) {
 
 void FeatureDialog::save(int result) {
   if (ended_ || !bufferOpen(host_)) return;
+  if (host_.measured) host_.measured(result_);
   host_.record(featureRemark(result_.kind, result_.feature, result_.distance, unitLabelOf(host_)),
                featurePointRecord(result_.kind, result_.feature, result_.distance));
   platform::endDialog(*this, result);

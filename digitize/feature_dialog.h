@@ -19,6 +19,7 @@ namespace Ui {
 class FEATURE_DLG;
 }
 
+struct FeatureResult;
 struct SettingsRecord;
 
 namespace feature_box {
@@ -37,6 +38,8 @@ struct FeatureHost {
   std::function<bool()> bufferOpen;
   // Records the remark line and the point line of a feature into the buffer.
   std::function<void(const std::string& remark, const std::array<float, 8>& point)> record;
+  // Told of a feature just before it is recorded (optional).
+  std::function<void(const FeatureResult& result)> measured;
 };
 
 // The measured feature as the dialog shows it.

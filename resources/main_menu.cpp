@@ -86,6 +86,7 @@ void buildMainMenu(QMenuBar* bar) {
                         {M::readoutAbc, "ABC", true},
                         {M::readoutIjk, "IJK", true},
                         {M::readoutList, "LST", true}});
+  addCommands(settings, {{M::view3d, "&3D View", true}});
 
   QMenu* digitize = bar->addMenu(QStringLiteral("&Digitize"));
   addCommands(digitize, {{M::digitizeSetup, "&Setup...", false},

@@ -31,6 +31,8 @@ enum class MenuCommand : int {
   readoutAbc = 164,
   readoutIjk = 165,
   readoutList = 193,
+  // Ours: the 3D view's dock, shown or closed.
+  view3d = 250,
   // Digitize
   digitizeSetup = 175,
   remark = 186,

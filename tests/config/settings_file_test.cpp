@@ -224,6 +224,25 @@ TEST_F(SettingsFileTest, DefaultFileIsWrittenByteForByte) {
   EXPECT_EQ(readFile(iniPath()).toStdString(), expected.toStdString());
 }
 
+// Our own keys follow the documented ones, and only those not at their
+// defaults are written.
+TEST_F(SettingsFileTest, OwnKeysFollowTheDocumentedOnesWhenChanged) {
+  SettingsRecord s;
+  config::resetSettings(s);
+  s.windows.view3dState = 2;
+  s.windows.view3dWindowRect = {0, 40, 500, 440};
+  ASSERT_TRUE(config::writeSettings(s));
+  const QByteArray expected = readFile(testsupport::dataPath("config/default_vostrane.ini"));
+  const QByteArray written = readFile(iniPath());
+  ASSERT_TRUE(written.startsWith(expected));
+  EXPECT_EQ(written.mid(expected.size()).toStdString(),
+            "VIEW3D_STATE=2\r\nVIEW3D_WINDOW_TOP=40\r\nVIEW3D_WINDOW_BOTTOM=440\r\n"
+            "VIEW3D_WINDOW_RIGHT=500\r\n");
+  SettingsRecord again;
+  config::resetSettings(again);
+  EXPECT_TRUE(again == s);
+}
+
 TEST_F(SettingsFileTest, DozaviviWinsOverTheProgramFolder) {
   const QString other = dir_.path() + "/elsewhere";
   ASSERT_TRUE(QDir().mkpath(other));

@@ -40,6 +40,7 @@ const MenuCommand kCommands[] = {
     {164, "ABC", true},
     {165, "IJK", true},
     {193, "LST", true},
+    {250, "&3D View", true},  // ours: the 3D view
     {175, "&Setup...", false},
     {186, "&Remark...", false},
     {188, "&Lock Angles", true},
@@ -120,6 +121,7 @@ TEST(MainMenu, CommandsSitInTheirMenus) {
       {"&File", {120, 167, 121, 166, 135, 184, 185, 202}},
       {"C&ommunications", {198, 240, 212, 230}},
       {"&Digital Readout", {162, 163, 164, 165, 193}},
+      {"&Settings", {146, 145, 119, 250}},
       {"&Digitize", {175, 186, 147, 110, 150, 188}},
       {"&Certification", {101, 104, 189}},
       {"&Measure", {194, 195, 209}},

@@ -1,0 +1,142 @@
+// The drawing of the 3D view: an OpenGL widget with a small renderer for the
+// measured points, the recorded features, the frames, the probe and the build
+// targets, and the mouse handling (turn, move, zoom, pick, hover).
+//
+// Mouse: left drag turns the view, right or middle drag (or Shift with left)
+// moves it, the wheel zooms about the mouse, a left click picks the nearest
+// point, a double click fits everything in. Hovering over a point shows its
+// index and coordinates.
+#pragma once
+
+#include <QOpenGLBuffer>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+#include <QPoint>
+#include <optional>
+#include <vector>
+
+#include "view3d/buffer_points.h"
+#include "view3d/scene_colours.h"
+#include "view3d/scene_lines.h"
+#include "view3d/view_camera.h"
+
+namespace view3d {
+
+// A position and a direction, in the buffer's unit and coordinates.
+struct Pose3 {
+  QVector3D position;
+  QVector3D direction;
+};
+
+// The machine's frame as seen from the current alignment.
+struct MachineFrame {
+  QVector3D origin;
+  QVector3D x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
+  bool operator==(const MachineFrame&) const = default;
+};
+
+// How the hover text writes a point: the buffer's numbers times factor, with
+// the unit's decimals and label.
+struct ShownUnit {
+  double factor = 1.0;
+  bool millimetres = false;
+  QString label = QStringLiteral("\"");
+  bool operator==(const ShownUnit&) const = default;
+};
+
+class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
+  Q_OBJECT
+ public:
+  View3dWidget(BufferPoints& points, QWidget* parent = nullptr);
+  ~View3dWidget() override;
+
+  ViewCamera& camera() { return camera_; }
+  const ViewCamera& camera() const { return camera_; }
+
+  void setColouring(Colouring colouring);
+  Colouring colouring() const { return colouring_; }
+  void setProbe(const std::optional<Pose3>& probe);
+  void setMachineFrame(const MachineFrame& frame);
+  void setTargets(const std::vector<Pose3>& targets, int current);
+  void setShownUnit(const ShownUnit& unit) { unit_ = unit; }
+
+  // Everything shown in view, as the camera now looks.
+  void fitAll();
+  // A standard view, fitted.
+  void showStandardView(StandardView view);
+
+  // The point (index into the model's points) drawn nearest to a widget
+  // position, within radius pixels; -1 when none is.
+  int pointAt(QPointF position, double radius = 6.0) const;
+  // Highlights the point of a buffer line (none: -1).
+  void selectLine(int line);
+  int selectedPoint() const { return selected_; }
+  // The hover text for a widget position; empty away from any point.
+  QString hoverText(QPointF position) const;
+
+  // The points the last frame drew and how many frames were drawn (tests, bench).
+  std::size_t drawnPoints() const { return drawnPoints_; }
+  int framesDrawn() const { return frames_; }
+  // False when no OpenGL context could be made; nothing is drawn then.
+  bool drawing() const { return glReady_; }
+
+ signals:
+  // The operator picked a point: its buffer line.
+  void pointPicked(int line);
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void onPointsChanged();
+  void appendPointData(std::size_t from);
+  QColor colourOf(const ShownPoint& p) const;
+  void rebuildLines();
+  double sceneDepth() const;
+  double axisLength() const;
+  std::vector<QVector3D> fitPoints() const;
+  void drawArray(QOpenGLBuffer& buffer, GLenum mode, int first, int count, float pointSize);
+
+  BufferPoints& points_;
+  ViewCamera camera_;
+  Colouring colouring_ = Colouring::byPass;
+  std::optional<Pose3> probe_;
+  MachineFrame machine_;
+  std::vector<Pose3> targets_;
+  int currentTarget_ = -1;
+  ShownUnit unit_;
+  int selected_ = -1;
+
+  // What the GPU holds of the points, and the points' vertex data.
+  std::vector<float> pointData_;
+  std::size_t uploadedPoints_ = 0;
+  std::size_t pointCapacity_ = 0;
+  bool pointsReplaced_ = true;
+  QVector3D low_, high_;  // the points' bounds
+  bool haveBounds_ = false;
+
+  SceneLines lines_;
+  bool linesDirty_ = true;
+
+  QOpenGLShaderProgram program_;
+  QOpenGLBuffer pointBuffer_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer lineBuffer_{QOpenGLBuffer::VertexBuffer};
+  QOpenGLBuffer selectedBuffer_{QOpenGLBuffer::VertexBuffer};
+  bool glReady_ = false;
+
+  QPoint pressAt_, lastMouse_;
+  bool dragged_ = false;
+  std::size_t drawnPoints_ = 0;
+  int frames_ = 0;
+};
+
+}  // namespace view3d
