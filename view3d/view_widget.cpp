@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
@@ -51,8 +52,9 @@ QVector3D toQt(const Vector3& v) {
 }  // namespace
 
 View3dWidget::View3dWidget(BufferPoints& points, QWidget* parent)
-    : QOpenGLWidget(parent), points_(points) {
+    : QWidget(parent), points_(points) {
   setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(160, 120);
   camera_.setStandardView(StandardView::isometric);
   connect(&points_, &BufferPoints::changed, this, &View3dWidget::onPointsChanged);
@@ -60,13 +62,18 @@ View3dWidget::View3dWidget(BufferPoints& points, QWidget* parent)
 }
 
 View3dWidget::~View3dWidget() {
-  if (!glReady_) return;
-  makeCurrent();
+  if (!context_ || !context_->makeCurrent(&surface_)) return;
   pointBuffer_.destroy();
   lineBuffer_.destroy();
   selectedBuffer_.destroy();
   program_.removeAllShaders();
-  doneCurrent();
+  target_.reset();
+  context_->doneCurrent();
+}
+
+void View3dWidget::redraw() {
+  frameStale_ = true;
+  update();
 }
 
 void View3dWidget::onPointsChanged() {
@@ -85,7 +92,7 @@ void View3dWidget::onPointsChanged() {
   linesDirty_ = true;
   // The first points of a measurement come into view by themselves.
   if (wasEmpty && !points.empty()) fitAll();
-  update();
+  redraw();
 }
 
 void View3dWidget::appendPointData(std::size_t from) {
@@ -120,7 +127,7 @@ void View3dWidget::setColouring(Colouring colouring) {
   haveBounds_ = false;
   pointsReplaced_ = true;
   appendPointData(0);
-  update();
+  redraw();
 }
 
 void View3dWidget::setProbe(const std::optional<Pose3>& probe) {
@@ -130,14 +137,14 @@ void View3dWidget::setProbe(const std::optional<Pose3>& probe) {
   if (same) return;
   probe_ = probe;
   linesDirty_ = true;
-  update();
+  redraw();
 }
 
 void View3dWidget::setMachineFrame(const MachineFrame& frame) {
   if (frame == machine_) return;
   machine_ = frame;
   linesDirty_ = true;
-  update();
+  redraw();
 }
 
 void View3dWidget::setTargets(const std::vector<Pose3>& targets, int current) {
@@ -150,7 +157,7 @@ void View3dWidget::setTargets(const std::vector<Pose3>& targets, int current) {
   targets_ = targets;
   currentTarget_ = current;
   linesDirty_ = true;
-  update();
+  redraw();
 }
 
 double View3dWidget::axisLength() const {
@@ -229,7 +236,7 @@ void View3dWidget::fitAll() {
   } else {
     camera_.fit(points);
   }
-  update();
+  redraw();
 }
 
 void View3dWidget::showStandardView(StandardView view) {
@@ -286,7 +293,7 @@ void View3dWidget::selectLine(int line) {
   const int point = line < 0 ? -1 : points_.pointOfLine(line);
   if (point == selected_) return;
   selected_ = point;
-  update();
+  redraw();
 }
 
 QString View3dWidget::hoverText(QPointF position) const {
@@ -308,7 +315,17 @@ QString View3dWidget::hoverText(QPointF position) const {
 
 // ---------------------------------------------------------------- drawing
 
-void View3dWidget::initializeGL() {
+bool View3dWidget::makeContext() {
+  if (contextTried_) return glReady_;
+  contextTried_ = true;
+  context_ = std::make_unique<QOpenGLContext>();
+  surface_.setFormat(context_->format());
+  surface_.create();
+  if (!context_->create() || !surface_.isValid() || !context_->makeCurrent(&surface_)) {
+    qWarning("3D view: no OpenGL context; the view stays empty");
+    context_.reset();
+    return false;
+  }
   initializeOpenGLFunctions();
   glReady_ = program_.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) &&
              program_.addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
@@ -317,7 +334,7 @@ void View3dWidget::initializeGL() {
   glReady_ = glReady_ && program_.link();
   if (!glReady_) {
     qWarning("3D view: the shaders did not build: %s", qPrintable(program_.log()));
-    return;
+    return false;
   }
   for (QOpenGLBuffer* buffer : {&pointBuffer_, &lineBuffer_, &selectedBuffer_}) {
     buffer->create();
@@ -325,11 +342,46 @@ void View3dWidget::initializeGL() {
   }
   pointsReplaced_ = true;
   linesDirty_ = true;
-  if (!context()->isOpenGLES()) glEnable(kProgramPointSize);
+  if (!context_->isOpenGLES()) glEnable(kProgramPointSize);
+  return true;
 }
 
-void View3dWidget::resizeGL(int w, int h) {
-  camera_.setViewport(w, h);
+void View3dWidget::renderFrame() {
+  frameStale_ = false;
+  camera_.setViewport(width(), height());
+  const qreal ratio = devicePixelRatioF();
+  const QSize size(std::max(1, int(width() * ratio)), std::max(1, int(height() * ratio)));
+  if (!makeContext() || !context_->makeCurrent(&surface_)) {
+    frame_ = QImage(size, QImage::Format_RGB32);
+    frame_.fill(kBackground);
+    frame_.setDevicePixelRatio(ratio);
+    return;
+  }
+  if (!target_ || target_->size() != size)
+    target_ = std::make_unique<QOpenGLFramebufferObject>(
+        size, QOpenGLFramebufferObject::CombinedDepthStencil);
+  target_->bind();
+  glViewport(0, 0, size.width(), size.height());
+  drawScene();
+  frame_ = target_->toImage();
+  frame_.setDevicePixelRatio(ratio);
+  target_->release();
+  context_->doneCurrent();
+}
+
+QImage View3dWidget::grabFramebuffer() {
+  renderFrame();
+  QImage image = frame_;
+  image.setDevicePixelRatio(1.0);
+  return image;
+}
+
+void View3dWidget::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  if (frameStale_ || frame_.size() != QSize(int(width() * ratio), int(height() * ratio)))
+    renderFrame();
+  QPainter painter(this);
+  painter.drawImage(QPoint(0, 0), frame_);
 }
 
 void View3dWidget::drawArray(QOpenGLBuffer& buffer, GLenum mode, int first, int count,
@@ -347,14 +399,10 @@ void View3dWidget::drawArray(QOpenGLBuffer& buffer, GLenum mode, int first, int 
   buffer.release();
 }
 
-void View3dWidget::paintGL() {
-  camera_.setViewport(width(), height());
+void View3dWidget::drawScene() {
   glClearColor(float(kBackground.redF()), float(kBackground.greenF()), float(kBackground.blueF()),
                1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!glReady_) return;
-  const qreal ratio = devicePixelRatioF();
-  glViewport(0, 0, int(width() * ratio), int(height() * ratio));
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 
@@ -431,7 +479,7 @@ void View3dWidget::mouseMoveEvent(QMouseEvent* event) {
     camera_.pan(delta.x(), delta.y());
   else
     camera_.orbit(delta.x(), delta.y());
-  update();
+  redraw();
 }
 
 void View3dWidget::mouseReleaseEvent(QMouseEvent* event) {
@@ -439,7 +487,7 @@ void View3dWidget::mouseReleaseEvent(QMouseEvent* event) {
     const int point = pointAt(event->position());
     if (point >= 0) {
       selected_ = point;
-      update();
+      redraw();
       emit pointPicked(points_.points()[std::size_t(point)].line);
     }
   }
@@ -454,7 +502,7 @@ void View3dWidget::wheelEvent(QWheelEvent* event) {
   const double steps = event->angleDelta().y() / 120.0;
   if (steps == 0.0) return;
   camera_.zoom(std::pow(1.2, steps), event->position());
-  update();
+  redraw();
   event->accept();
 }
 
@@ -468,7 +516,7 @@ bool View3dWidget::event(QEvent* event) {
       QToolTip::showText(help->globalPos(), text, this);
     return true;
   }
-  return QOpenGLWidget::event(event);
+  return QWidget::event(event);
 }
 
 }  // namespace view3d

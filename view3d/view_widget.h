@@ -1,6 +1,11 @@
-// The drawing of the 3D view: an OpenGL widget with a small renderer for the
-// measured points, the recorded features, the frames, the probe and the build
-// targets, and the mouse handling (turn, move, zoom, pick, hover).
+// The drawing of the 3D view: a small OpenGL renderer for the measured points,
+// the recorded features, the frames, the probe and the build targets, and the
+// mouse handling (turn, move, zoom, pick, hover).
+//
+// The picture is drawn into a framebuffer of an offscreen context and shown as
+// an image, so the rest of the main window stays a plain raster window: a GL
+// widget would make every repaint of the buffer's text (one per captured
+// batch) go through the GL compositor.
 //
 // Mouse: left drag turns the view, right or middle drag (or Shift with left)
 // moves it, the wheel zooms about the mouse, a left click picks the nearest
@@ -11,7 +16,12 @@
 #include <QOpenGLBuffer>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QWidget>
+#include <memory>
 #include <QPoint>
 #include <optional>
 #include <vector>
@@ -45,7 +55,7 @@ struct ShownUnit {
   bool operator==(const ShownUnit&) const = default;
 };
 
-class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
+class View3dWidget : public QWidget, protected QOpenGLFunctions {
   Q_OBJECT
  public:
   View3dWidget(BufferPoints& points, QWidget* parent = nullptr);
@@ -57,6 +67,7 @@ class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
   void setColouring(Colouring colouring);
   Colouring colouring() const { return colouring_; }
   void setProbe(const std::optional<Pose3>& probe);
+  const std::optional<Pose3>& probe() const { return probe_; }
   void setMachineFrame(const MachineFrame& frame);
   void setTargets(const std::vector<Pose3>& targets, int current);
   void setShownUnit(const ShownUnit& unit) { unit_ = unit; }
@@ -78,17 +89,17 @@ class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
   // The points the last frame drew and how many frames were drawn (tests, bench).
   std::size_t drawnPoints() const { return drawnPoints_; }
   int framesDrawn() const { return frames_; }
-  // False when no OpenGL context could be made; nothing is drawn then.
+  // False when no OpenGL context could be made; only the background is shown then.
   bool drawing() const { return glReady_; }
+  // The picture as it is now, drawn at once.
+  QImage grabFramebuffer();
 
  signals:
   // The operator picked a point: its buffer line.
   void pointPicked(int line);
 
  protected:
-  void initializeGL() override;
-  void resizeGL(int w, int h) override;
-  void paintGL() override;
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -97,6 +108,11 @@ class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
   bool event(QEvent* event) override;
 
  private:
+  // Something shown changed: a new picture at the next paint.
+  void redraw();
+  bool makeContext();
+  void renderFrame();
+  void drawScene();
   void onPointsChanged();
   void appendPointData(std::size_t from);
   QColor colourOf(const ShownPoint& p) const;
@@ -131,6 +147,12 @@ class View3dWidget : public QOpenGLWidget, protected QOpenGLFunctions {
   QOpenGLBuffer pointBuffer_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer lineBuffer_{QOpenGLBuffer::VertexBuffer};
   QOpenGLBuffer selectedBuffer_{QOpenGLBuffer::VertexBuffer};
+  std::unique_ptr<QOpenGLContext> context_;
+  QOffscreenSurface surface_;
+  std::unique_ptr<QOpenGLFramebufferObject> target_;
+  QImage frame_;
+  bool frameStale_ = true;
+  bool contextTried_ = false;
   bool glReady_ = false;
 
   QPoint pressAt_, lastMouse_;

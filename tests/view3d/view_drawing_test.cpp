@@ -4,8 +4,11 @@
 #include "view3d/view_dock.h"
 #include "view3d/view_widget.h"
 
+#include "align/current_alignment.h"
+#include "config/settings_record.h"
 #include "files/buffer_text_document.h"
 #include "files/data_file_lines.h"
+#include "link/position_sample.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -206,6 +209,96 @@ TEST(View3dDock, AThousandAppendedPointsAreDrawnWithinOneRefresh) {
   // The refresh timer started with the first append; one read takes them all.
   EXPECT_LE(since.elapsed(), view3d::kRefreshMs + 100);
   EXPECT_EQ(dock.updates(), updatesBefore + 1);
+}
+
+// A measured sphere with its hits, the current alignment turned and moved
+// against the machine, two build targets and the live probe, through the dock
+// as the program feeds it.
+TEST(View3dDock, SphereAxesTargetsAndProbeAreDrawnWhereTheyAre) {
+  SettingsRecord settings;
+  settings.controller.unitFactor = 25.4;
+  settings.controller.unitLabel = std::string_view("mm");
+  PoseRecord pose;
+  pose.x = 15;
+  pose.y = 45;
+  pose.a = 30;
+  setAlignmentPose(settings.controller.alignment, pose);
+  PositionSample sample;
+  sample.x = 5;
+  sample.y = 55;
+  sample.k = 1;
+
+  QTextDocument document;
+  files::DocumentBufferText text(&document);
+  text.setText(files::headerLine("mm", false) + "\n");
+  auto add = [&](uint32_t index, double x, double y, double z) {
+    ASSERT_TRUE(text.insertAtLastLine(
+        files::pointLine(index, {float(x), float(y), float(z), 0, 0, 0, 0, 0}, true, false)));
+  };
+  const double cx = 30, cy = 20, cz = 10, r = 15;
+  uint32_t index = 0;
+  add(++index, 0, 0, 0);
+  add(++index, 70, 60, 0);
+  for (int n = 0; n < 8; ++n) {
+    const double t = n * M_PI / 4, up = (n % 2) * 0.5;
+    add(++index, cx + r * std::cos(t) * std::cos(up), cy + r * std::sin(t) * std::cos(up),
+        cz + r * std::sin(up));
+  }
+  ASSERT_TRUE(text.insertAtLastLine(
+      files::remarkLine(++index, "SPHERE, radius:+15.0000mm, error:+0.0010mm")));
+  add(index, cx, cy, cz);
+
+  view3d::ViewSources sources;
+  sources.settings = &settings;
+  sources.sample = &sample;
+  sources.probeLive = [] { return true; };
+  view3d::View3dDock dock(sources, nullptr);
+  dock.resize(500, 420);
+  dock.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dock));
+  dock.setDocument(&document);
+  dock.setTargets({{{50, 0, 0}, {0, 0, 1}}, {{62, 5, 0}, {0, 0, 1}}}, 1);
+  View3dWidget* view = dock.view();
+  ASSERT_EQ(dock.points().features().size(), 1u);
+  view->showStandardView(view3d::StandardView::top);
+  const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(view->drawing());
+  const auto at = [&](double x, double y, double z) {
+    return view->camera().project(QVector3D(float(x), float(y), float(z)));
+  };
+
+  // The sphere's equator, away from its other circles.
+  for (double t : {M_PI / 8, 5 * M_PI / 8, 11 * M_PI / 8})
+    EXPECT_TRUE(
+        colourNear(image, at(cx + r * std::cos(t), cy + r * std::sin(t), cz), view3d::kFeature, 1))
+        << t;
+  // The alignment's axes at the origin; the machine's at its origin in the
+  // alignment, turned by the alignment's rotation.
+  EXPECT_TRUE(colourNear(image, at(5, 0, 0), view3d::kAxisX, 1));
+  EXPECT_TRUE(colourNear(image, at(0, 5, 0), view3d::kAxisY, 1));
+  const CoordSystem& system = settings.controller.alignment.system;
+  const Vector3 origin = system.translation;
+  const Vector3 machineX = system.rotation.columns[0], machineY = system.rotation.columns[1];
+  EXPECT_TRUE(colourNear(image, at(origin.x + 6 * machineX.x, origin.y + 6 * machineX.y, 0),
+                         view3d::kMachineAxisX, 1));
+  EXPECT_TRUE(colourNear(image, at(origin.x + 6 * machineY.x, origin.y + 6 * machineY.y, 0),
+                         view3d::kMachineAxisY, 1));
+  // The current target stands out from the other; the probe where the sample is.
+  EXPECT_TRUE(colourNear(image, at(62, 5, 0), view3d::kCurrentTarget, 1));
+  EXPECT_TRUE(colourNear(image, at(50, 0, 0), view3d::kTarget, 1));
+  EXPECT_TRUE(colourNear(image, at(5, 55, 0), view3d::kProbe, 1));
+  saveShot(image, "sphere_alignment_top");
+  view->showStandardView(view3d::StandardView::isometric);
+  saveShot(view->grabFramebuffer(), "sphere_alignment_isometric");
+
+  // In inches the probe is converted into the buffer's millimetres.
+  settings.controller.unitFactor = 1.0;
+  sample.x = 0.5f;
+  sample.y = 2.0f;
+  dock.probeTick();
+  ASSERT_TRUE(view->probe().has_value());
+  EXPECT_NEAR(view->probe()->position.x(), 12.7, 1e-4);
+  EXPECT_NEAR(view->probe()->position.y(), 50.8, 1e-4);
 }
 
 }  // namespace
