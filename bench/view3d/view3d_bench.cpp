@@ -29,9 +29,9 @@
 #include "comm/kelmcomm_api.h"
 #include "link/comm_library.h"
 #include "link/fault_log.h"
+#include "link/arm_link.h"
 #include "link/link_state.h"
 #include "link/position_sample.h"
-#include "link/request_engine.h"
 #include "platform/message_box.h"
 #include "view3d/view_dock.h"
 
@@ -102,7 +102,7 @@ AppendRun appendPoints(bool withView, uint32_t count) {
 // The main window's part: completions go to the engine.
 class Window : public QObject {
  public:
-  RequestEngine* engine = nullptr;
+  ArmLink* engine = nullptr;
   bool event(QEvent* e) override {
     if (e->type() != CommNotifyEvent::kType) return QObject::event(e);
     engine->handleEvent(e);
@@ -119,7 +119,7 @@ double engineRate(CommLibrary& library, bool withView, int count) {
   PositionSample sample;
   UnitChangeFlags units;
   FaultLog faultLog;
-  RequestEngine engine(library, settings, link, sample, units, faultLog);
+  ArmLink engine(library, settings, link, sample, units, faultLog);
   view3d::ViewSources sources;
   sources.settings = &settings;
   sources.sample = &sample;
@@ -148,7 +148,7 @@ double engineRate(CommLibrary& library, bool withView, int count) {
     }
     if (positions == target) loop.quit();
   };
-  if (engine.requestControl() != 0) return 0;
+  if (engine.session().requestControl() != 0) return 0;
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   loop.exec();
   if (positions < target || !link.online) {
@@ -156,7 +156,7 @@ double engineRate(CommLibrary& library, bool withView, int count) {
     return 0;
   }
   const double rate = count / (timer.nsecsElapsed() / 1e9);
-  engine.onActivateApp(false);
+  engine.session().onActivateApp(false);
   return rate;
 }
 
