@@ -252,6 +252,39 @@ TEST_F(BuildDialogTest, OnePressStepsOnceAndTheButtonsGoBackOnClose) {
   EXPECT_EQ(buffer.events, 1);
 }
 
+// Whoever shows the targets (the 3D view) is told the file's targets and the
+// current one as the line changes, once per change, and none at the end.
+TEST_F(BuildDialogTest, TheTargetsAreToldAsTheLineChanges) {
+  const QString path = writeFile("targets.acl", "GOTO/1,0,0,0,0,-1\nREM\nGOTO/2,3,4,0,1,0\n");
+  using Six = build::Six;
+  std::vector<std::pair<std::vector<Six>, int>> told;
+  build::BuildModeContext withView = context();
+  withView.targetsShown = [&](const std::vector<Six>& targets, int current) {
+    told.push_back({targets, current});
+  };
+  const std::vector<Six> both = {Six{1, 0, 0, 0, 0, -1}, Six{2, 3, 4, 0, 1, 0}};
+  {
+    build::BuildModeDialog dialog(nullptr, withView);
+    testsupport::ScriptedFileDialogs files;
+    files.answer(path);
+    dialog.loadFile();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), std::make_pair(both, 0));
+    const std::size_t count = told.size();
+    dialog.tick();
+    EXPECT_EQ(told.size(), count) << "nothing changed";
+    buttonState(true, false);  // to the REM line: no current target
+    dialog.tick();
+    EXPECT_EQ(told.back(), std::make_pair(both, -1));
+    buttonState(false, false);
+    buttonState(true, false);
+    dialog.tick();
+    EXPECT_EQ(told.back(), std::make_pair(both, 1));
+    dialog.reject();
+    EXPECT_EQ(told.back(), std::make_pair(std::vector<Six>{}, -1));
+  }
+}
+
 // While the dialog is open the link polls for build mode, whatever the
 // collection mode; build mode asks for the trigger mode's plain position.
 TEST_F(BuildDialogTest, TheLinkPollsForBuildModeWhileTheDialogIsOpen) {

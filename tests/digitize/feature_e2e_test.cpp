@@ -27,6 +27,7 @@ class FeatureEndToEnd : public AlignmentArmTest {
       remarks.push_back(remark);
       points.push_back(point);
     };
+    featureHost.measured = [this](const FeatureResult& result) { measured.push_back(result); };
   }
 
   // Hits on a sphere of radius r about c, then a compensation hit outside it.
@@ -61,6 +62,7 @@ class FeatureEndToEnd : public AlignmentArmTest {
   FeatureHost featureHost;
   std::vector<std::string> remarks;
   std::vector<std::array<float, 8>> points;
+  std::vector<FeatureResult> measured;
 };
 
 TEST_F(FeatureEndToEnd, SphereSavedWithBackThenCircleSavedWithFront) {
@@ -103,6 +105,17 @@ TEST_F(FeatureEndToEnd, SphereSavedWithBackThenCircleSavedWithFront) {
   EXPECT_EQ(remarks[1], expectedRadius("CIRCLE", 2.0 + 0.125));
   // The compensation hit lay on the plane: the centre is a tip radius above it.
   EXPECT_NEAR(points[1][2], 1.0 + 0.125, 2e-3);
+
+  // Each saved feature was told whole as well (the 3D view draws the circle
+  // in its plane): the plane frame's last row is the plane's normal.
+  ASSERT_EQ(measured.size(), 2u);
+  EXPECT_EQ(measured[0].kind, ResultKind::sphere);
+  EXPECT_EQ(measured[1].kind, ResultKind::circle);
+  const Matrix3& plane = measured[1].feature.plane.rotation;
+  EXPECT_NEAR(std::abs(plane(2, 2)), 1.0, 1e-9);
+  EXPECT_NEAR(plane(2, 0), 0.0, 1e-9);
+  EXPECT_NEAR(plane(2, 1), 0.0, 1e-9);
+  EXPECT_NEAR(measured[1].feature.radius, 2.0 + 0.125, 2e-3);
 }
 
 TEST_F(FeatureEndToEnd, DistanceBetweenTwoSpheres) {
