@@ -95,6 +95,7 @@ void View3dDock::refresh() {
   if (!points_.pending()) return;
   ++updates_;
   points_.update();
+  view_->selectLine(selectedLine_);
   // The unit of the hover text can follow the header.
   probeTick();
 }
@@ -162,9 +163,10 @@ void View3dDock::setTargets(const std::vector<Pose3>& targets, int current) {
 }
 
 void View3dDock::selectLine(int line) {
-  // A line appended since the last read is found once it has been read.
-  if (points_.pending()) refreshNow();
-  view_->selectLine(line);
+  // The caret moves with every captured batch: a line appended since the last
+  // read is selected once the refresh has read it, not by reading now.
+  selectedLine_ = line;
+  if (!points_.pending()) view_->selectLine(line);
 }
 
 void View3dDock::placeFromSettings(SettingsRecord& settings) {

@@ -85,6 +85,7 @@ class View3dDock : public QDockWidget {
   QTimer refreshTimer_;
   std::vector<Pose3> targets_;  // as given, in the current unit
   int currentTarget_ = -1;
+  int selectedLine_ = -1;  // the buffer caret's line
   int updates_ = 0;
   bool passRunning_ = false;
 };

@@ -53,12 +53,20 @@ struct Desk {
     edit = new QPlainTextEdit(&window);
     edit->setReadOnly(true);
     window.setCentralWidget(edit);
-    text = std::make_unique<files::DocumentBufferText>(edit->document());
+    // The caret follows each insertion, as the buffer window shows it.
+    text = std::make_unique<files::DocumentBufferText>(edit->document(),
+                                                       [this](const QTextCursor& cursor) {
+                                                         edit->setTextCursor(cursor);
+                                                         edit->ensureCursorVisible();
+                                                       });
     text->setText(files::headerLine("mm", false) + "\n");
     if (withView) {
       dock = new view3d::View3dDock(sources, &window);
       window.addDockWidget(Qt::RightDockWidgetArea, dock);
       dock->setDocument(edit->document());
+      // As the main window wires it: the caret's line is the view's picked point.
+      QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, dock,
+                       [this] { dock->selectLine(edit->textCursor().blockNumber()); });
     }
     window.show();
     QElapsedTimer settle;

@@ -203,9 +203,13 @@ TEST(View3dDock, AThousandAppendedPointsAreDrawnWithinOneRefresh) {
     ASSERT_TRUE(text.insertAtLastLine(
         files::pointLine(n, {std::cos(t) * 50, std::sin(t) * 50, t, 0, 0, 0, 0, 0}, true, false)));
   }
+  // The caret moves with each capture: it does not make the view read early.
+  dock.selectLine(1000);
+  EXPECT_EQ(dock.updates(), updatesBefore);
   QElapsedTimer since;
   since.start();
   ASSERT_TRUE(waitFor([&] { return dock.view()->drawnPoints() == 1000; }, 5000));
+  EXPECT_EQ(dock.view()->selectedPoint(), 999) << "selected once read";
   // The refresh timer started with the first append; one read takes them all.
   EXPECT_LE(since.elapsed(), view3d::kRefreshMs + 100);
   EXPECT_EQ(dock.updates(), updatesBefore + 1);
