@@ -59,14 +59,21 @@ class ProbeLoopTest : public SettingsDialogsTest {
     timer.start();
     front->openProbes(nullptr);
     EXPECT_EQ(front->busy(), link.online);
-    int answered = 0;  // the connection start's requests too
+    // The connection start's requests too. Position requests get real replies:
+    // garbled ones end in the time-out question, which closes the link and
+    // drops the preparation's requests (it then waits its 10 s out).
+    int answered = 0;
     QElapsedTimer clock;
     clock.start();
     while ((front->busy() || !opened) && clock.elapsed() < 30000) {
-      while (answered < dbl.sentCount()) {
+      // Only what is outstanding now: an answered position request sends the
+      // next one at once, which waits for the next round, as on a line.
+      for (const int upTo = dbl.sentCount(); answered < upTo;) {
         const std::string c = dbl.command(answered);
         if (c == "_G")
           dbl.complete(answered, statusText);
+        else if (c == "_P")
+          dbl.complete(answered, positionReply(0, 1, 2, 3, 0, 0, 0));
         else if (c.rfind("_a", 0) == 0)
           dbl.complete(answered, std::string(c.substr(2, 1)) + " 0 0 2.5 0.0006\r\n");
         else if (c.rfind("_L", 0) == 0)
