@@ -153,6 +153,17 @@ bool parseTipQueryReply(std::string_view text, TipReply& reply) {
 }
 
 bool parseTipSetReply(std::string_view text, int32_t& status, TipReply& reply) {
+  // The query's form has five numbers; scanned as this one, its X would give
+  // a tip number and the rest of X a sixth field ("2 1.5 ..." as status 2,
+  // tip 1). Only a reply of six words is this form.
+  int words = 0;
+  bool inWord = false;
+  for (char ch : text) {
+    const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\0';
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  if (words != 6) return false;
   ReplyScanner scan(text);
   if (!scan.readInt(status)) return false;
   TipReply read;

@@ -98,5 +98,6 @@ struct TipReply {
   double x = 0, y = 0, z = 0, error = 0;
 };
 bool parseTipQueryReply(std::string_view text, TipReply& reply);
-// "%*d %u %f %f %f %f": the status-first form of the tip set reply.
+// "%*d %u %f %f %f %f": the status-first form of the tip set reply (six
+// words; a reply in the query's form is refused, not misread).
 bool parseTipSetReply(std::string_view text, int32_t& status, TipReply& reply);

@@ -30,21 +30,12 @@ const QString kOwedError = QStringLiteral("Calibration Tip Error");
 constexpr uint32_t kTipSetReplyLength = 44;
 
 // The tip write's reply comes in two forms, status first (six numbers) or as
-// the query's (five). Told apart by the count: the status-first scan alone
-// also takes a query reply, reading the tip number as the status and the
-// integer part of X as the tip.
+// the query's (five).
 enum class TipReplyForm { statusFirst, query, unreadable };
 
 TipReplyForm readTipWriteReply(std::string_view text, int32_t& status, TipReply& tip) {
-  int fields = 0;
-  bool inField = false;
-  for (char ch : text) {
-    const bool blank = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\0';
-    if (!blank && !inField) ++fields;
-    inField = !blank;
-  }
-  if (fields >= 6 && parseTipSetReply(text, status, tip)) return TipReplyForm::statusFirst;
-  if (fields == 5 && parseTipQueryReply(text, tip)) return TipReplyForm::query;
+  if (parseTipSetReply(text, status, tip)) return TipReplyForm::statusFirst;
+  if (parseTipQueryReply(text, tip)) return TipReplyForm::query;
   return TipReplyForm::unreadable;
 }
 

@@ -148,6 +148,9 @@ TEST(SmallReplies, PortParametersFaultRecordsStatsAndTips) {
   ASSERT_TRUE(parseTipSetReply("4 1 1.0 2.0 3.0 0.5", status, tip));
   EXPECT_EQ(status, 4);
   EXPECT_EQ(tip.tip, 1u);
+  // The query's form is not taken as this one (it read as status 2, tip 1).
+  EXPECT_FALSE(parseTipSetReply("2 1.5 -2.5 3.25 0.0012", status, tip));
+  EXPECT_FALSE(parseTipSetReply("2 +001.5000 -002.5000 +003.2500 +00.00120\r\n", status, tip));
 }
 
 TEST(ReplyText, StopsAtTheTerminatorOrTheRecordsEnd) {
