@@ -159,6 +159,14 @@ void Controller::applyEvent(const ScenarioEvent& e) {
       moving_ = false;
       setPoseLocked(Pose{v[0], v[1], v[2], v[3], v[4], v[5]});
       break;
+    case EventKind::Flange: {
+      // The flange itself, whatever tip is active.
+      moving_ = false;
+      Joints q;
+      endStop_ = !arm_.solve(Pose{v[0], v[1], v[2], v[3], v[4], v[5]}, Vec3{0, 0, 0}, joints_, &q);
+      joints_ = q;
+      break;
+    }
     case EventKind::Move:
       moveFrom_ = probePoseLocked();
       moveTo_ = Pose{v[0], v[1], v[2], v[3], v[4], v[5]};

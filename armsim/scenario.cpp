@@ -21,11 +21,17 @@ struct Keyword {
 
 // Lines whose arguments are only numbers.
 constexpr Keyword kNumeric[] = {
-    {"pose", EventKind::Pose, 6},       {"temperature", EventKind::Temperature, 1},
-    {"delay", EventKind::Delay, 1},     {"socket", EventKind::Socket, 3},
-    {"version", EventKind::Version, 1}, {"tip", EventKind::Tip, 5},
-    {"joint7", EventKind::Joint7, 1},   {"option", EventKind::Option, 2},
-    {"gauge", EventKind::Gauge, 7},     {"gaugenoise", EventKind::GaugeNoise, 1},
+    {"pose", EventKind::Pose, 6},
+    {"flange", EventKind::Flange, 6},
+    {"temperature", EventKind::Temperature, 1},
+    {"delay", EventKind::Delay, 1},
+    {"socket", EventKind::Socket, 3},
+    {"version", EventKind::Version, 1},
+    {"tip", EventKind::Tip, 5},
+    {"joint7", EventKind::Joint7, 1},
+    {"option", EventKind::Option, 2},
+    {"gauge", EventKind::Gauge, 7},
+    {"gaugenoise", EventKind::GaugeNoise, 1},
 };
 
 bool toNumber(const std::string& word, double* value) {

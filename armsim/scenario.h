@@ -1,6 +1,7 @@
 // Scenario files: a plain-text timeline that drives the emulated controller.
 //
 //   at T pose X Y Z A B C        at T move X Y Z A B C over S
+//   at T flange X Y Z A B C
 //   at T press|release front|back|both        at T click front|back
 //   at T temperature DEGC        at T fault CODE [SUBCODE]
 //   at T drop N [CMD] | garble N [CMD]         at T unplug | plug
@@ -24,6 +25,7 @@ namespace armsim {
 
 enum class EventKind {
   Pose,
+  Flange,
   Move,
   Press,
   Release,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -149,6 +150,23 @@ TEST(Scenario, AStepGaugePutsTheProbeOnItsFaces) {
   EXPECT_NEAR(along, 2, 0.006);  // within six standard deviations
   EXPECT_NE(along, 2);
   EXPECT_NEAR((p.x - 30) * 0.8 - p.y * 0.6, 0, 1e-9);  // on the gauge's axis
+}
+
+// A flange line holds the flange where it says whatever the tip; the probe
+// centre follows the tip offsets, even when they change afterwards.
+TEST(Scenario, FlangeLinePlacesTheFlange) {
+  Controller c;
+  c.loadScenario(
+      parsed("at 0 tip 0 0 0 3 0\n"
+             "at 0 flange 20 5 4 0 180 0\n"
+             "at 1 tip 0 0 0 0 0\n"));
+  auto probe = [&](double t) {
+    float v[3] = {};
+    std::sscanf(c.handleCommand("_P", t).text.c_str(), "%*d %f %f %f", &v[0], &v[1], &v[2]);
+    return std::array<float, 3>{v[0], v[1], v[2]};
+  };
+  EXPECT_EQ(probe(0.0), (std::array<float, 3>{20, 5, 1}));  // pointing down, 3 in below
+  EXPECT_EQ(probe(1.5), (std::array<float, 3>{20, 5, 4}));  // no tip: the flange
 }
 
 }  // namespace
