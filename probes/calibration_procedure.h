@@ -21,8 +21,9 @@ class Digitize_Box;
 namespace probes {
 
 // The calibrations the Probes dialog and the probe library start; the last
-// is the floating sphere (its own link, not a procedure of this dialog).
-enum class ProcedureKind { singleHole, sphere, floatingSphere };
+// two are the floating sphere and the block (links of their own, not
+// procedures of this dialog).
+enum class ProcedureKind { singleHole, sphere, floatingSphere, block };
 
 // The point counting of one run: FRONT takes a point, BACK confirms it.
 class ProcedureRun {

@@ -208,6 +208,7 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
       {res::text::sphereMethod, ProcedureKind::sphere}};
   if (sphereLibraryAvailable())
     methods.push_back({res::text::floatingSphereMethod, ProcedureKind::floatingSphere});
+  if (blockLibraryAvailable()) methods.push_back({res::text::blockMethod, ProcedureKind::block});
   ProbeLibraryRecord record = emptyProbeLibraryRecord();
   record.methodCount = static_cast<uint32_t>(methods.size());
   for (size_t i = 0; i < methods.size(); ++i)
@@ -306,26 +307,8 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
     v[3] = e[3]                            ? float(record.tipErrors[t])
            : tips.reportedTipErrorKnown[t] ? tips.reportedTipErrors[t]
                                            : float(start.tipErrors[t]);
-    engine.requests().sendRequest(
-        engine.window(), cmd::tipSet(int(t), v[0], v[1], v[2], v[3], 44),
-        [this, &engine](CompletedRequest& r) {
-          int32_t status = 0;
-          TipReply tip;
-          TipTable& table = context_.settings.controller.tipTable;
-          if (parseTipSetReply(r.reply(), status, tip)) {
-            if (hasFaultCode(status)) {
-              engine.faults().reportFault(nullptr, status);
-              return 0;
-            }
-          } else if (!parseTipQueryReply(r.reply(), tip)) {
-            return -1;
-          }
-          if (storeTipReply(table, tip) &&
-              needsTipRounding(context_.settings.controller.controllerVersion))
-            roundTipValues(table, context_.settings.controller.unitFactor);
-          probeReplyArrived();
-          return 0;
-        });
+    engine.requests().sendRequest(engine.window(), cmd::tipSet(int(t), v[0], v[1], v[2], v[3], 44),
+                                  tipReplyHandler());
   }
   sendSwitchChanges(record, before);
   if (validTip(record.currentTip)) {
@@ -343,9 +326,31 @@ int ProbeFrontEnd::runLibraryLoop(QWidget* mainWindow) {
   return result == PROBE_LIBRARY_OK ? 1 : 2;
 }
 
+ReplyHandler ProbeFrontEnd::tipReplyHandler() {
+  return [this](CompletedRequest& r) {
+    int32_t status = 0;
+    TipReply tip;
+    TipTable& table = context_.settings.controller.tipTable;
+    if (parseTipSetReply(r.reply(), status, tip)) {
+      if (hasFaultCode(status)) {
+        context_.engine.faults().reportFault(nullptr, status);
+        return 0;
+      }
+    } else if (!parseTipQueryReply(r.reply(), tip)) {
+      return -1;
+    }
+    if (storeTipReply(table, tip) &&
+        needsTipRounding(context_.settings.controller.controllerVersion))
+      roundTipValues(table, context_.settings.controller.unitFactor);
+    probeReplyArrived();
+    return 0;
+  };
+}
+
 int ProbeFrontEnd::libraryMethod(QWidget* mainWindow, ProcedureKind kind,
                                  ProbeLibraryRecord& record) {
   if (kind == ProcedureKind::floatingSphere) return runSphereMethod(*this, mainWindow, record);
+  if (kind == ProcedureKind::block) return blockMethod(mainWindow, record);
   const int tip = record.currentTip;
   if (!validTip(tip)) return 0;
   TipTable& tips = context_.settings.controller.tipTable;

@@ -43,6 +43,9 @@ enum class CalibrationState { none, pending, good, failed };
 // Labels of the calibration error.
 QString errorStatisticName(int32_t controllerVersion);
 
+// The target accuracy of a calibration for the arm's serial number, inches.
+double blockTargetAccuracy(const std::string& serial);
+
 // Longest probe length accepted by Enter Length, inches.
 inline constexpr double kMaxProbeLength = 40.0;
 
@@ -92,6 +95,12 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   // The probe library's reply event, when the library made one.
   platform::ManualResetEvent* replyEvent() { return library_ ? library_->replyEvent() : nullptr; }
 
+  // The block calibration module's name (empty: none), for the "Block"
+  // method; the method is offered while the module can be loaded.
+  void setBlockModuleName(const QString& name) { blockModuleName_ = name; }
+  bool blockLibraryAvailable() const;
+  int blockMethod(QWidget* mainWindow, ProbeLibraryRecord& record);
+
   const ProbeContext& context() const { return context_; }
   // The kept tip of the calibrations that clear one (for the program's life,
   // so a write still owed outlives the calibration that owes it).
@@ -103,6 +112,8 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
 
  private:
   ProcedureHost procedureHost();
+  // Takes a tip's set or query reply into the tip table.
+  ReplyHandler tipReplyHandler();
   bool sendCalibration(QWidget* owner, ProcedureKind kind);
   int onCalibrationReply(CompletedRequest& reply);
   void startPreparation(QWidget* mainWindow);
@@ -118,6 +129,7 @@ class ProbeFrontEnd : public QObject, public ProbeReplies {
   CalibrationState calibration_ = CalibrationState::none;
   std::optional<double> sphereDiameterOverride_;  // inches, while a library method runs
   QString sphereModuleName_ = QStringLiteral("FloatingSphere");
+  QString blockModuleName_ = QStringLiteral("BlockCalibration");
 
   bool looping_ = false;
   std::atomic<bool> preparing_{false};

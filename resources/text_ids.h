@@ -95,6 +95,7 @@ inline constexpr int floatingSphereMissing = 306;
 inline constexpr int maxMinHalf = 310;  // "(Max-Min)/2"
 inline constexpr int waitText = 311;
 inline constexpr int probeCalibrationCaption = 312;
+inline constexpr int blockMethod = 314;
 
 // Help.
 inline constexpr int manualFile = 292;  // "MrvHelp.pdf"
