@@ -2,34 +2,14 @@
 // with the block calibration module.
 #include <cmath>
 
-#include "link/command_set.h"
-#include "platform/message_box.h"
+#include "link/arm_link.h"
 #include "probes/block_calibration_link.h"
 #include "probes/probe_front_end.h"
+#include "probes/tip_guard.h"
 #include "resources/string_table.h"
 #include "resources/text_ids.h"
 
 namespace probes {
-
-namespace {
-
-constexpr int kTipReplyLength = 44;
-
-}  // namespace
-
-double blockTargetAccuracy(const std::string& serial) {
-  if (serial.empty() || (serial.size() > 1 && serial[1] == 'A')) return 0.005;
-  switch (serial[0]) {
-    case 'G':
-      return 0.001;
-    case 'T':
-      return 0.002;
-    case 'S':
-      return 0.003;
-    default:
-      return 0.015;
-  }
-}
 
 bool ProbeFrontEnd::blockLibraryAvailable() const {
   if (blockModuleName_.isEmpty()) return false;
@@ -48,8 +28,10 @@ int ProbeFrontEnd::blockMethod(QWidget* mainWindow, ProbeLibraryRecord& record) 
   // The record holds display units; the module works in inches.
   for (int i = 0; i < 3; ++i) link.tipOffsets[i] = record.tipOffsets[tip][i] / factor;
 
-  engine.requests().sendRequest(engine.window(), cmd::tipZero(tip, kTipReplyLength),
-                                tipReplyHandler());
+  const TipValues previous{record.tipOffsets[tip][0], record.tipOffsets[tip][1],
+                           record.tipOffsets[tip][2], record.tipErrors[tip]};
+  TipGuard& guard = tipGuard();
+  if (!guard.zeroTip(engine.window(), tip, previous)) return 0;
   const TriggerMode remembered = s.modes.triggerMode;
   s.modes.requestedTriggerMode = TriggerMode::F;
   if (library_ && library_->replyEvent()) library_->replyEvent()->reset();
@@ -61,15 +43,8 @@ int ProbeFrontEnd::blockMethod(QWidget* mainWindow, ProbeLibraryRecord& record) 
   host.buttons = &context_.buttons;
   host.showHelp = [this](QWidget* owner, int topic) { showHelp(owner, topic); };
   host.accept = [this, factor](QWidget* owner, double error) {
-    const double target = blockTargetAccuracy(context_.settings.controller.armSerial.str());
-    if (error <= target) return true;
-    const QString text = QString::asprintf(
-        "The calibration error of %.4f is larger than the target accuracy of %.4f.\n"
-        "Keep the new probe values?",
-        error * factor, target * factor);
-    return platform::messageBox(owner, text, res::loadText(res::text::probeCalibrationCaption),
-                                platform::MB_YESNO | platform::MB_ICONQUESTION |
-                                    platform::MB_DEFBUTTON2) == platform::IDYES;
+    return acceptCalibration(owner, error,
+                             targetAccuracy(context_.settings.controller.armSerial.str()), factor);
   };
   const double e = runBlockCalibration(host, link, mainWindow, record.tipDiameter / factor);
   s.modes.requestedTriggerMode = remembered;
@@ -82,11 +57,11 @@ int ProbeFrontEnd::blockMethod(QWidget* mainWindow, ProbeLibraryRecord& record) 
   }
   // The new values, or the previous ones back over the zeroed tip.
   if (library_ && library_->replyEvent()) library_->replyEvent()->reset();
-  engine.requests().sendRequest(
-      engine.window(),
-      cmd::tipSet(tip, float(record.tipOffsets[tip][0]), float(record.tipOffsets[tip][1]),
-                  float(record.tipOffsets[tip][2]), float(record.tipErrors[tip]), kTipReplyLength),
-      tipReplyHandler());
+  if (result == 1)
+    guard.write(engine.window(), TipValues{record.tipOffsets[tip][0], record.tipOffsets[tip][1],
+                                           record.tipOffsets[tip][2], record.tipErrors[tip]});
+  else
+    guard.restore(engine.window());
   waitForProbe(mainWindow, res::loadText(res::text::probeCalibrationCaption),
                res::loadText(res::text::waitText), 2000, false, [this]() -> std::optional<bool> {
                  if (library_ && library_->replyEvent() && library_->replyEvent()->isSet())

@@ -43,9 +43,6 @@ enum class CalibrationState { none, pending, good, failed };
 // Labels of the calibration error.
 QString errorStatisticName(int32_t controllerVersion);
 
-// The target accuracy of a calibration for the arm's serial number, inches.
-double blockTargetAccuracy(const std::string& serial);
-
 // Longest probe length accepted by Enter Length, inches.
 inline constexpr double kMaxProbeLength = 40.0;
 

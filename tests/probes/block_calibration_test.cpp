@@ -1,5 +1,5 @@
 // The block calibration's program side: the passes into the point buffer,
-// the dimension dialog and its registry values, the target accuracy.
+// the dimension dialog and its registry values.
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,14 +134,6 @@ TEST(BlockPassesTest, FacesGetTheirStepsAndTheMachineFrameInInches) {
       transpose(aligned.rotation) * poseToSystem(DoublePose{0, 0, 0, 30, 40, 50}).rotation;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(r(i, j), expected(i, j), 1e-6);
-}
-
-TEST(BlockTargetAccuracy, BySerialNumber) {
-  const std::pair<const char*, double> cases[] = {
-      {"G7-100", 0.001}, {"GA-100", 0.005}, {"T2", 0.002},        {"S9", 0.003},
-      {"X1", 0.015},     {"", 0.005},       {"KA-2-10345", 0.005}};
-  for (const auto& [serial, target] : cases)
-    EXPECT_DOUBLE_EQ(probes::blockTargetAccuracy(serial), target) << serial;
 }
 
 class BlockDimensionTest : public testing::Test {
