@@ -142,8 +142,10 @@ void CertificationRunner::writeBallBarReport() {
   if (!buffer || !buffer->bufferText()) return;
   const cert::ReportContext context = freshReportContext();
   cert::insertReport(buffer->bufferText(), cert::ballBarHeader(ballBar_->stats(), context),
-                     cert::ballBarFooter(context) + cert::ballBarStandardLines(ballBar_->stats()));
+                     cert::ballBarFooter(context) + cert::ballBarStandardLines(ballBar_->stats()),
+                     &reportUndo_);
   ballBar_->reportWritten = true;
+  reportUndo_.written = &ballBar_->reportWritten;
 }
 
 void CertificationRunner::appendTestReport() {
@@ -174,12 +176,21 @@ bool CertificationRunner::printBuffer(const files::PrintOptions& options) {
 
 bool CertificationRunner::endsAfter(int result, bool cleared,
                                     const files::PrintOptions& printOptions) {
-  // A save that failed or was cancelled keeps the test, its points and its
-  // report flag, so another try writes the report once; the same for a print
-  // that did not happen (a cancelled printer dialog).
-  if (result == cert::kBallBarSave) return dataFile_.saveDataFile();
-  if (result == cert::kBallBarPrint) return printBuffer(printOptions);
-  return cleared;
+  // A save that failed or was cancelled keeps the test and its points, and
+  // takes back the report written for it, so the buffer is as it was and
+  // another try writes the report once; the same for a print that did not
+  // happen (a cancelled printer dialog).
+  bool done = false;
+  if (result == cert::kBallBarSave)
+    done = dataFile_.saveDataFile();
+  else if (result == cert::kBallBarPrint)
+    done = printBuffer(printOptions);
+  else
+    return cleared;
+  if (!done)
+    if (BufferWindow* buffer = window_.bufferWindow())
+      cert::takeBackReport(buffer->bufferText(), reportUndo_);
+  return done;
 }
 
 bool CertificationRunner::closeRequested(BufferWindow& buffer) {
@@ -217,6 +228,7 @@ void CertificationRunner::endTest(BufferWindow& buffer) {
   buffer.destroyBuffer();
   s.modes.collectionMode = savedCollection_;
   s.modes.certificationMode = CertificationMode::none;
+  reportUndo_ = {};
   ballBar_.reset();
   sphereSphere_.reset();
   stepGauge_.reset();

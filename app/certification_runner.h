@@ -87,4 +87,5 @@ class CertificationRunner : public BufferTest,
   std::unique_ptr<cert::BallBarTest> ballBar_;
   std::unique_ptr<SphereSphereSession> sphereSphere_;
   std::unique_ptr<cert::StepGaugeTest> stepGauge_;
+  cert::ReportUndo reportUndo_;  // the ball-bar or step-gauge report last written
 };

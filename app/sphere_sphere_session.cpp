@@ -76,7 +76,11 @@ int SphereSphereSession::decidePair(cert::SphereSphereStats& stats,
 int SphereSphereSession::showStatistics(cert::SphereSphereStats& stats) {
   cert::SphereSphereDialogSetup setup;
   setup.unitLabel = unitLabel();
-  setup.save = [this] { return dataFile_.saveDataFile(); };
+  setup.save = [this] {
+    const bool saved = dataFile_.saveDataFile();
+    if (!saved) takeBackReport();
+    return saved;
+  };
   setup.writeReport = [this] { writeReport(); };
   return cert::runSphereSphereDialog(stats, test_.standard, setup, &window_);
 }
@@ -96,8 +100,15 @@ void SphereSphereSession::writeReport() {
   const cert::ReportContext context = services_.reportContext();
   QStringList footer = cert::sphereSphereFooter(stats, context);
   footer << cert::sphereStandardLines(stats, test_.standard, context.unitLabel);
-  cert::insertReport(buffer->bufferText(), cert::sphereSphereHeader(context), footer);
+  cert::insertReport(buffer->bufferText(), cert::sphereSphereHeader(context), footer, &reportUndo_);
   test_.reportWritten = true;
+  reportUndo_.written = &test_.reportWritten;
+}
+
+// A Save or Print that did not happen leaves the buffer as it was.
+void SphereSphereSession::takeBackReport() {
+  if (BufferWindow* buffer = window_.bufferWindow())
+    cert::takeBackReport(buffer->bufferText(), reportUndo_);
 }
 
 bool SphereSphereSession::printReport() {
@@ -105,5 +116,7 @@ bool SphereSphereSession::printReport() {
   const cert::PlotData plot = cert::sphereSpherePlot(test_.stats(), test_.standard, unitLabel());
   options.extraPages.push_back(
       [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
-  return services_.print(options);
+  const bool printed = services_.print(options);
+  if (!printed) takeBackReport();
+  return printed;
 }

@@ -43,10 +43,12 @@ class SphereSphereSession : public cert::SphereSphereHost {
 
  private:
   QString unitLabel() const;
+  void takeBackReport();
 
   AppState& state_;
   files::DataFile& dataFile_;
   MainWindow& window_;
   Services services_;
   cert::SphereSphereTest test_{*this};
+  cert::ReportUndo reportUndo_;
 };

@@ -162,8 +162,9 @@ void CertificationRunner::writeStepGaugeReport() {
   const cert::ReportContext context = freshReportContext();
   const cert::StepGaugeStats& stats = stepGauge_->stats();
   cert::insertReport(buffer->bufferText(), cert::stepGaugeHeader(stats, context),
-                     cert::stepGaugeFooter(stats, context));
+                     cert::stepGaugeFooter(stats, context), &reportUndo_);
   stepGauge_->reportWritten = true;
+  reportUndo_.written = &stepGauge_->reportWritten;
 }
 
 bool CertificationRunner::closeStepGauge(BufferWindow& buffer) {

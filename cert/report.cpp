@@ -75,15 +75,24 @@ QString temperatureLine(const ReportContext& c) {
                    static_cast<double>(c.temperature));
 }
 
-bool insertReport(files::BufferText* text, const QStringList& header, const QStringList& footer) {
+bool insertReport(files::BufferText* text, const QStringList& header, const QStringList& footer,
+                  ReportUndo* undo) {
   if (!text) return false;
   // The buffer keeps '\n' line ends; the footer goes after the last line
   // break, the header lines above the first line, in the order written.
   QString body = text->text();
+  if (undo) undo->before = body;
   QString end = footer.join(QString());
   QString start = header.join(QString());
   text->setText(files::withNewlines(start) + body + files::withNewlines(end));
   return true;
+}
+
+void takeBackReport(files::BufferText* text, ReportUndo& undo) {
+  if (!text || !undo.written || !*undo.written) return;
+  text->setText(undo.before);
+  *undo.written = false;
+  undo = {};
 }
 
 }  // namespace cert

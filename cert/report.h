@@ -47,8 +47,18 @@ double shown(double error);
 // printf-style formatting of a report or listing line.
 QString formatted(const char* format, ...);
 
+// The buffer as it stood before a report went in: a Save or Print that did not
+// happen takes the report out again, so the buffer is as it was and the next
+// try writes the report once, with what the test holds then.
+struct ReportUndo {
+  QString before;
+  bool* written = nullptr;  // the test's report flag, set when the report went in
+};
 // Puts the footer lines after the text and the header lines before it. False
 // (nothing written) without a buffer text.
-bool insertReport(files::BufferText* text, const QStringList& header, const QStringList& footer);
+bool insertReport(files::BufferText* text, const QStringList& header, const QStringList& footer,
+                  ReportUndo* undo = nullptr);
+
+void takeBackReport(files::BufferText* text, ReportUndo& undo);
 
 }  // namespace cert

@@ -138,11 +138,12 @@ TEST_F(BallBarEndToEnd, ACancelledPrintKeepsTheTestAndSaveWritesTheReportOnce) {
     platform::clickItem(&d, cert::kBallBarPrint);
   });
   end();
-  // The print did not happen: the test goes on with its points and the report.
+  // The print did not happen: the test goes on with its points, and the
+  // report written for the print is taken out again (the buffer as it was).
   ASSERT_EQ(state.settings.modes.certificationMode, CertificationMode::ballBar);
   ASSERT_NE(window->bufferWindow(), nullptr);
   EXPECT_EQ(state.dataBuffer.lastPointIndex, 3u);
-  EXPECT_TRUE(window->bufferWindow()->bufferText()->text().startsWith("KelmARM  Serial"));
+  EXPECT_FALSE(window->bufferWindow()->bufferText()->text().contains("KelmARM  Serial"));
 
   // Resume keeps the figures.
   dialogs.then(testsupport::ScriptedDialogs::click(1181));
