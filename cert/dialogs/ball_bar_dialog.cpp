@@ -1,3 +1,4 @@
+#include "cert/dialogs/result_controls.h"
 #include "cert/dialogs/ball_bar_dialog.h"
 
 #include <QDoubleValidator>
@@ -19,24 +20,6 @@ namespace cert {
 namespace {
 
 constexpr int kHelpTopic = 1014;
-
-QLabel* valueField(QWidget* parent, int id) {
-  auto* label = new QLabel(parent);
-  label->setProperty("controlId", id);
-  label->setObjectName(QStringLiteral("field%1").arg(id));
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label->setMinimumWidth(110);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-QPushButton* button(QWidget* parent, const QString& text, int id) {
-  auto* b = new QPushButton(text, parent);
-  b->setProperty("controlId", id);
-  b->setObjectName(QStringLiteral("button%1").arg(id));
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "cert/dialogs/result_controls.h"
 #include "cert/dialogs/sphere_sphere_dialog.h"
 
 #include <QDoubleValidator>
@@ -18,25 +19,10 @@ namespace cert {
 
 namespace {
 
+// Values not measured yet read "NA".
+const QString kNotAvailable = QStringLiteral("NA");
+
 constexpr int kHelpTopic = 1015;
-
-QLabel* valueField(QWidget* parent, int id) {
-  auto* label = new QLabel(QStringLiteral("NA"), parent);
-  label->setProperty("controlId", id);
-  label->setObjectName(QStringLiteral("field%1").arg(id));
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label->setMinimumWidth(100);
-  label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return label;
-}
-
-QPushButton* button(QWidget* parent, const QString& text, int id) {
-  auto* b = new QPushButton(text, parent);
-  b->setProperty("controlId", id);
-  b->setObjectName(QStringLiteral("button%1").arg(id));
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLineEdit* calibratedEdit(QWidget* parent, int id, const std::optional<double>& value) {
   auto* edit = new QLineEdit(parent);
@@ -135,11 +121,12 @@ SphereSphereDialog::SphereSphereDialog(SphereSphereStats& stats, SphereStandard&
   for (int sphere = 0; sphere < 2; ++sphere) {
     grid->addWidget(new QLabel(QStringLiteral("Sphere %1").arg(sphere + 1), this), 1 + sphere, 0);
     for (int n = 0; n < 4; ++n)
-      grid->addWidget(valueField(this, 1293 + sphere * 4 + n), 1 + sphere, 1 + n);
+      grid->addWidget(valueField(this, 1293 + sphere * 4 + n, kNotAvailable, 100), 1 + sphere,
+                      1 + n);
   }
   auto captioned = [&](int row, int column, const QString& caption, int id) {
     grid->addWidget(new QLabel(caption, this), row, column);
-    grid->addWidget(valueField(this, id), row, column + 1);
+    grid->addWidget(valueField(this, id, kNotAvailable, 100), row, column + 1);
   };
   captioned(3, 0, QStringLiteral("Length:"), 1302);
   captioned(3, 2, QStringLiteral("Mean:"), 1303);
