@@ -201,19 +201,32 @@ bool CertificationRunner::closeRequested(BufferWindow& buffer) {
     endTest(buffer);
     return true;
   }
-  buffer.giveUpButtons();
   cert::BallBarTest& test = *ballBar_;
-  if (test.stats().count == 0) {
+  return closeWithResults(
+      buffer, [&test] { return test.stats().count == 0; },
+      [&] {
+        return cert::runBallBarDialog(
+            test.stats(), [this] { writeBallBarReport(); }, &buffer, unitLabel());
+      },
+      [&] { return cert::ballBarPlot(test.stats(), unitLabel()); });
+}
+
+bool CertificationRunner::closeWithResults(BufferWindow& buffer,
+                                           const std::function<bool()>& noReadings,
+                                           const std::function<int()>& runDialog,
+                                           const std::function<cert::PlotData()>& plot) {
+  buffer.giveUpButtons();
+  if (noReadings()) {
     endTest(buffer);
     return true;
   }
-  const int result = cert::runBallBarDialog(
-      test.stats(), [this] { writeBallBarReport(); }, &buffer, unitLabel());
+  const int result = runDialog();
+  // A print has the plot on a page of its own after the report.
   files::PrintOptions options;
-  const cert::PlotData plot = cert::ballBarPlot(test.stats(), unitLabel());
-  options.extraPages.push_back(
-      [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
-  if (!endsAfter(result, test.stats().count == 0, options)) {
+  options.extraPages.push_back([plot = plot()](QPainter& painter, const QRect& page) {
+    cert::drawPlot(painter, page, plot);
+  });
+  if (!endsAfter(result, noReadings(), options)) {
     if (!buffer.isDestroyed()) buffer.takeButtons();
     return false;
   }

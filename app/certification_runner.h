@@ -3,11 +3,13 @@
 // window is asked to close. The tests' own logic lives in cert/.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "app/buffer_window.h"
 #include "cert/ball_bar.h"
+#include "cert/dialogs/result_plot.h"
 #include "files/print_data_file.h"
 #include "cert/step_gauge.h"
 
@@ -72,6 +74,11 @@ class CertificationRunner : public BufferTest,
   // file was written or the buffer printed.
   bool endsAfter(int result, bool cleared, const files::PrintOptions& printOptions);
   bool closeStepGauge(BufferWindow& buffer);
+  // The end of a ball-bar or step-gauge test: with readings, its result
+  // dialog, then Save, Print (the plot after the report), Resume or Close.
+  bool closeWithResults(BufferWindow& buffer, const std::function<bool()>& noReadings,
+                        const std::function<int()>& runDialog,
+                        const std::function<cert::PlotData()>& plot);
   void paintStepGaugeBand(QPainter& painter, int width);
   void setStartX(std::optional<float> x);
   // Prints the buffer with the arm released meanwhile; false when nothing printed.

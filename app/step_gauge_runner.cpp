@@ -168,23 +168,12 @@ void CertificationRunner::writeStepGaugeReport() {
 }
 
 bool CertificationRunner::closeStepGauge(BufferWindow& buffer) {
-  buffer.giveUpButtons();
   cert::StepGaugeTest& test = *stepGauge_;
-  if (test.stats().count == 0) {
-    endTest(buffer);
-    return true;
-  }
-  const int result = cert::runStepGaugeDialog(
-      test.stats(), [this] { writeStepGaugeReport(); }, &buffer, unitLabel());
-  // A print has the plot on a page of its own after the report.
-  files::PrintOptions options;
-  const cert::PlotData plot = cert::stepGaugePlot(test.stats(), unitLabel());
-  options.extraPages.push_back(
-      [plot](QPainter& painter, const QRect& page) { cert::drawPlot(painter, page, plot); });
-  if (!endsAfter(result, test.stats().count == 0, options)) {
-    if (!buffer.isDestroyed()) buffer.takeButtons();
-    return false;
-  }
-  endTest(buffer);
-  return true;
+  return closeWithResults(
+      buffer, [&test] { return test.stats().count == 0; },
+      [&] {
+        return cert::runStepGaugeDialog(
+            test.stats(), [this] { writeStepGaugeReport(); }, &buffer, unitLabel());
+      },
+      [&] { return cert::stepGaugePlot(test.stats(), unitLabel()); });
 }
