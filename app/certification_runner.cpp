@@ -49,12 +49,7 @@ void CertificationRunner::startBallBar() {
     return;
   }
   BufferWindow* buffer = window_.bufferWindow();
-  buffer->setTest(this);
-  BufferToolbar* toolbar = buffer->toolbar();
-  toolbar->nextIndexField->setEnabled(false);
-  toolbar->transButton->setEnabled(false);
-  toolbar->deleteButton->setEnabled(false);
-  toolbar->saveButton->setText(res::loadText(res::text::endLabel));
+  takeTestBuffer(*buffer);
   buffer->applyBufferLayout();
   setLengthLine(true);
 }
@@ -232,6 +227,17 @@ bool CertificationRunner::closeWithResults(BufferWindow& buffer,
   }
   endTest(buffer);
   return true;
+}
+
+// A test's buffer: the test draws on it and takes its Save button as "End";
+// points are numbered, translated and deleted by the test alone.
+void CertificationRunner::takeTestBuffer(BufferWindow& buffer) {
+  buffer.setTest(this);
+  BufferToolbar* toolbar = buffer.toolbar();
+  toolbar->nextIndexField->setEnabled(false);
+  toolbar->transButton->setEnabled(false);
+  toolbar->deleteButton->setEnabled(false);
+  toolbar->saveButton->setText(res::loadText(res::text::endLabel));
 }
 
 void CertificationRunner::endTest(BufferWindow& buffer) {

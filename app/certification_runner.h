@@ -83,6 +83,7 @@ class CertificationRunner : public BufferTest,
   void setStartX(std::optional<float> x);
   // Prints the buffer with the arm released meanwhile; false when nothing printed.
   bool printBuffer(const files::PrintOptions& options = {});
+  void takeTestBuffer(BufferWindow& buffer);
   void endTest(BufferWindow& buffer);
   void setLengthLine(bool on);
 

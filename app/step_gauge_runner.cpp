@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int kDistanceLabel = 171;
-constexpr int kEndLabel = 284;
 constexpr int kStartTitle = 165;
 constexpr int kStartText = 75;
 constexpr int kStartPicture = 145;
@@ -98,12 +97,7 @@ void CertificationRunner::startStepGauge() {
     return;
   }
   BufferWindow* buffer = window_.bufferWindow();
-  buffer->setTest(this);
-  BufferToolbar* toolbar = buffer->toolbar();
-  toolbar->nextIndexField->setEnabled(false);
-  toolbar->transButton->setEnabled(false);
-  toolbar->deleteButton->setEnabled(false);
-  toolbar->saveButton->setText(res::loadText(kEndLabel));
+  takeTestBuffer(*buffer);
   // The new buffer begins with the test's column header.
   buffer->applyBufferLayout();
 }
